@@ -1,0 +1,1 @@
+// Loader module (being written).

@@ -1,0 +1,1 @@
+// Keeps the support libraries non-empty while a suite has no helpers of its own.
