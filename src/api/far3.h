@@ -1,0 +1,12 @@
+// Far Manager 3 plugin API, build 3000, 32-bit: every record, function type
+// and constant Kestrix uses on the host side, in namespace far3. The records
+// match the host's layout byte for byte; each one is guarded by
+// static_asserts on its size and member offsets.
+#pragma once
+
+#include "api/far3_base.h"      // flag typedefs, VersionInfo, FarColor, FarKey
+#include "api/far3_commands.h"  // command numbers of the control services
+#include "api/far3_info.h"      // GlobalInfo, PluginInfo, PF_*
+#include "api/far3_open.h"      // OpenW records, OPENFROM, OPM_*, macro values, ExitInfo
+#include "api/far3_ui.h"        // menus, messages, help, input box
+#include "api/far3_startup.h"   // PluginStartupInfo, FarStandardFunctions
