@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <cstddef>
 
+#include "api/far2_constants.h"
 #include "api/far2_keys.h"
 
 namespace far2 {
@@ -555,7 +556,7 @@ static_assert(offsetof(MacroParseResult, ErrSrc) == 8, "");
 struct ActlKeyMacroPlainText {
   const wchar_t *SequenceText;
   DWORD Flags;
-  DWORD AreaCode;
+  DWORD AKey;  // a Far 2 key code
 };
 static_assert(sizeof(ActlKeyMacroPlainText) == 12, "");
 
@@ -573,7 +574,7 @@ static_assert(offsetof(ActlKeyMacro, Param) == 4, "");
 static_assert(sizeof(ActlKeyMacro().Param) == 12, "");
 static_assert(offsetof(ActlKeyMacro, Param.PlainText.SequenceText) == 4, "");
 static_assert(offsetof(ActlKeyMacro, Param.PlainText.Flags) == 8, "");
-static_assert(offsetof(ActlKeyMacro, Param.PlainText.AreaCode) == 12, "");
+static_assert(offsetof(ActlKeyMacro, Param.PlainText.AKey) == 12, "");
 static_assert(offsetof(ActlKeyMacro, Param.MacroResult) == 4, "");
 
 struct ActlEjectMedia {
@@ -888,6 +889,8 @@ static_assert(sizeof(CHAR_INFO) == 4, "");
 static_assert(offsetof(CHAR_INFO, Attributes) == 2, "");
 static_assert(sizeof(INPUT_RECORD) == 20, "");
 static_assert(offsetof(INPUT_RECORD, Event) == 4, "");
+static_assert(sizeof(MOUSE_EVENT_RECORD) == 16, "");
+static_assert(sizeof(COORD) == 4, "");
 
 // ---------------------------------------------------------------------------
 // Service function types of PluginStartupInfo
@@ -1227,88 +1230,5 @@ typedef int (WINAPI *PFN_SetFindListW)(HANDLE hPlugin, const PluginPanelItem *Pa
 typedef void (WINAPI *PFN_SetStartupInfoW)(const PluginStartupInfo *Info);
 typedef int (WINAPI *PFN_GetCustomDataW)(const wchar_t *FilePath, wchar_t **CustomData);
 typedef void (WINAPI *PFN_FreeCustomDataW)(wchar_t *CustomData);
-
-// ---------------------------------------------------------------------------
-// Constants
-
-// PluginInfo::Flags
-enum PLUGIN_FLAGS {
-  PF_PRELOAD = 0x0001,
-  PF_DISABLEPANELS = 0x0002,
-  PF_EDITOR = 0x0004,
-  PF_VIEWER = 0x0008,
-  PF_FULLCMDLINE = 0x0010,
-  PF_DIALOG = 0x0020,
-};
-
-// OpenPluginW's OpenFrom
-enum OPENPLUGIN_OPENFROM {
-  OPEN_DISKMENU = 0,
-  OPEN_PLUGINSMENU = 1,
-  OPEN_FINDLIST = 2,
-  OPEN_SHORTCUT = 3,
-  OPEN_COMMANDLINE = 4,
-  OPEN_EDITOR = 5,
-  OPEN_VIEWER = 6,
-  OPEN_FILEPANEL = 7,
-  OPEN_DIALOG = 8,
-  OPEN_ANALYSE = 9,
-  OPEN_FROMMACRO = 0x10000,
-  OPEN_FROMMACROSTRING = 0x20000,
-};
-
-// Control state handed to ProcessKeyW and packed into menu break keys
-enum PROCESSKEY_FLAGS {
-  PKF_CONTROL = 0x00000001,
-  PKF_ALT = 0x00000002,
-  PKF_SHIFT = 0x00000004,
-  PKF_PREPROCESS = 0x00080000,
-};
-
-// psi.Menu flags
-enum MENUFLAGS {
-  FMENU_SHOWAMPERSAND = 0x00000001,
-  FMENU_WRAPMODE = 0x00000002,
-  FMENU_AUTOHIGHLIGHT = 0x00000004,
-  FMENU_REVERSEAUTOHIGHLIGHT = 0x00000008,
-  FMENU_USEEXT = 0x00000020,
-  FMENU_CHANGECONSOLETITLE = 0x00000040,
-};
-
-// FarMenuItemEx::Flags (the low 16 bits hold a check-mark character)
-enum MENUITEMFLAGS {
-  MIF_SELECTED = 0x00010000,
-  MIF_CHECKED = 0x00020000,
-  MIF_SEPARATOR = 0x00040000,
-  MIF_DISABLE = 0x00080000,
-  MIF_GRAYED = 0x00100000,
-  MIF_HIDDEN = 0x00200000,
-};
-
-// psi.Message flags; the button set lives in bits 16-19
-enum FARMESSAGEFLAGS {
-  FMSG_WARNING = 0x00000001,
-  FMSG_ERRORTYPE = 0x00000002,
-  FMSG_KEEPBACKGROUND = 0x00000004,
-  FMSG_DOWN = 0x00000008,
-  FMSG_LEFTALIGN = 0x00000010,
-  FMSG_ALLINONE = 0x00000020,
-  FMSG_MB_OK = 0x00010000,
-  FMSG_MB_OKCANCEL = 0x00020000,
-  FMSG_MB_ABORTRETRYIGNORE = 0x00030000,
-  FMSG_MB_YESNO = 0x00040000,
-  FMSG_MB_YESNOCANCEL = 0x00050000,
-  FMSG_MB_RETRYCANCEL = 0x00060000,
-};
-
-// psi.ShowHelp flags
-enum FarHelpFlags : DWORD {
-  FHELP_NOSHOWERROR = 0x80000000,
-  FHELP_SELFHELP = 0x00000000,
-  FHELP_FARHELP = 0x00000001,
-  FHELP_CUSTOMFILE = 0x00000002,
-  FHELP_CUSTOMPATH = 0x00000004,
-  FHELP_USECONTENTS = 0x40000000,
-};
 
 }  // namespace far2
