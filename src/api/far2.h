@@ -15,17 +15,9 @@ namespace far2 {
 static_assert(sizeof(void*) == 4, "the Far 2 layouts are those of the 32-bit build");
 
 // ---------------------------------------------------------------------------
-// Forward declarations and callback types shared by the records.
+// Callback types shared by the records and services.
 
-struct FarStandardFunctions;
-struct FarDialogItem;
-struct FarMenuItem;
-struct FarListItem;
 struct FAR_FIND_DATA;
-struct PluginPanelItem;
-struct PanelMode;
-struct KeyBarTitles;
-struct InfoPanelLine;
 
 typedef LONG_PTR (WINAPI *FARWINDOWPROC)(HANDLE hDlg, int Msg, int Param1, LONG_PTR Param2);
 typedef int (WINAPI *FRSUSERFUNC)(const FAR_FIND_DATA *FData, const wchar_t *FullName, void *Param);
