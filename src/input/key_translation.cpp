@@ -43,7 +43,7 @@ struct PadPair {
   DWORD numLockCode;
 };
 
-const PadPair kPadPairs[] = {
+constexpr PadPair kPadPairs[] = {
   {VK_PRIOR, VK_NUMPAD9, far2::KEY_PGUP, far2::KEY_NUMPAD9, L'9'},
   {VK_NEXT, VK_NUMPAD3, far2::KEY_PGDN, far2::KEY_NUMPAD3, L'3'},
   {VK_END, VK_NUMPAD1, far2::KEY_END, far2::KEY_NUMPAD1, L'1'},
@@ -56,6 +56,23 @@ const PadPair kPadPairs[] = {
   {VK_DELETE, VK_DECIMAL, far2::KEY_DEL, far2::KEY_NUMDEL, far2::KEY_DECIMAL},
   {VK_CLEAR, VK_NUMPAD5, far2::KEY_NUMPAD5, far2::KEY_NUMPAD5, L'5'},
 };
+
+// Virtual key -> 1 + its entry in kPadPairs, or 0: one load instead of a
+// search on every key event.
+struct PadPairIndex {
+  unsigned char of[256];
+};
+
+constexpr PadPairIndex MakePadPairIndex() {
+  PadPairIndex index{};
+  for (unsigned i = 0; i < sizeof(kPadPairs) / sizeof(kPadPairs[0]); ++i) {
+    index.of[kPadPairs[i].navigationVk] = static_cast<unsigned char>(i + 1);
+    index.of[kPadPairs[i].padVk] = static_cast<unsigned char>(i + 1);
+  }
+  return index;
+}
+
+constexpr PadPairIndex kPadPairIndex = MakePadPairIndex();
 
 // Modifier state of one key event, decoded once.
 struct Modifiers {
@@ -108,8 +125,8 @@ DWORD MouseEventToKey(const MOUSE_EVENT_RECORD& ev, const Modifiers& mod) {
 bool FixedKey(WORD vk, WCHAR ch, DWORD state, const Modifiers& mod,
               DWORD* key) {
   const bool enhanced = (state & ENHANCED_KEY) != 0;
-  for (const PadPair& pair : kPadPairs) {
-    if (vk != pair.navigationVk && vk != pair.padVk) continue;
+  if (const unsigned entry = vk < 256 ? kPadPairIndex.of[vk] : 0) {
+    const PadPair& pair = kPadPairs[entry - 1];
     if (enhanced) {
       *key = mod.m | pair.navigationCode;
     } else if ((state & NUMLOCK_ON) && !mod.ctrl && !mod.alt && !mod.shift &&
