@@ -91,6 +91,13 @@ HookedModuleRecord* TakeRecord() {
   return r;
 }
 
+void NoteImageIdentity(HookedModuleRecord* r) {
+  const IMAGE_NT_HEADERS* nt = CheckedNtHeaders(r->mh_Module);
+  r->mn_TimeDateStamp = nt ? nt->FileHeader.TimeDateStamp : 0;
+  r->mn_SizeOfImage = nt ? nt->OptionalHeader.SizeOfImage : 0;
+  r->mn_EntryPoint = nt ? nt->OptionalHeader.AddressOfEntryPoint : 0;
+}
+
 void ResetRecord(HookedModuleRecord* r, const wchar_t* label, HMODULE module) {
   r->mb_InUse = true;
   r->mn_State = 1;
@@ -104,11 +111,21 @@ void ResetRecord(HookedModuleRecord* r, const wchar_t* label, HMODULE module) {
   r->mn_PatchCount = 0;
   r->mb_RefersToHooked = false;
   std::memset(r->m_Patches, 0, sizeof(r->m_Patches));
+  NoteImageIdentity(r);
 }
 
-// A module unloaded and loaded again at the same address comes back with a
-// fresh import table: an entry we wrote holds again what we found there.
-bool ImageWasReloaded(const HookedModuleRecord* r) {
+// Records outlive their modules. A library freed and loaded again at the
+// same address comes back with a fresh import table (an entry we wrote holds
+// again what we found there); another library may land there too (its
+// headers differ). Either way the record no longer describes the image.
+bool RecordIsStale(const HookedModuleRecord* r) {
+  const IMAGE_NT_HEADERS* nt = CheckedNtHeaders(r->mh_Module);
+  if (!nt) return false;  // nothing to walk anyway
+  if (nt->FileHeader.TimeDateStamp != r->mn_TimeDateStamp ||
+      nt->OptionalHeader.SizeOfImage != r->mn_SizeOfImage ||
+      nt->OptionalHeader.AddressOfEntryPoint != r->mn_EntryPoint) {
+    return true;
+  }
   for (const ImportPatch& p : r->m_Patches) {
     if (!p.mb_Written || p.mn_Found == p.mn_Write) continue;
     if (IsReadableMemory(p.mp_Entry, sizeof(*p.mp_Entry)) && *p.mp_Entry == p.mn_Found) return true;
@@ -183,7 +200,7 @@ bool HookModuleLocked(const wchar_t* label, HMODULE module, bool byName) {
   const HookTableEntry* table = EnsureHookTable();
   if (!table || !module) return false;
   HookedModuleRecord* record = FindRecord(module);
-  if (record && !ImageWasReloaded(record)) return record->mb_RefersToHooked;
+  if (record && !RecordIsStale(record)) return record->mb_RefersToHooked;
   if (!record) {
     if (!HasImportDirectory(module)) return false;
     record = TakeRecord();

@@ -41,11 +41,16 @@ struct HookedModuleRecord {
   HookedModuleRecord* mp_Prev;
   unsigned mn_PatchCount;
   bool mb_RefersToHooked;  // some import entry refers to a hooked function
+  // Identity of the image walked, to tell a later image at the same address.
+  DWORD mn_TimeDateStamp;
+  DWORD mn_SizeOfImage;
+  DWORD mn_EntryPoint;
   ImportPatch m_Patches[kHookTableCapacity];
 };
 
-// Hooks the imports of `module` (a module is walked once; see the .cpp for
-// the reload case). `label` names the module in its record; `byName` also
+// Hooks the imports of `module`. A module is walked once; an image unloaded
+// and replaced at the same address (reloaded, or another library) is walked
+// afresh. `label` names the module in its record; `byName` also
 // matches entries by imported name, not only by the address they hold.
 // True when at least one import entry refers to a hooked function, hooked
 // now or before.
