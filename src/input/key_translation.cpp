@@ -9,9 +9,7 @@ namespace {
 // Far 2 key code layout.
 constexpr DWORD kBaseMask = 0x3FFFF;
 constexpr DWORD kModifierMask = 0xFFF00000;
-constexpr DWORD kExtended = 0x10000;  // 0x10000 + virtual key
-constexpr DWORD kMouseFlagsWheeled = 0x0004;
-constexpr DWORD kMouseFlagsHWheeled = 0x0008;
+constexpr DWORD kExtended = far2::EXTENDED_KEY_BASE;  // + virtual key
 constexpr WORD kKeyEventAlias = 0x8001;  // converted like KEY_EVENT
 
 // The character of an OEM punctuation key, or 0.
@@ -108,11 +106,11 @@ DWORD MouseEventToKey(const MOUSE_EVENT_RECORD& ev, const Modifiers& mod) {
         case FROM_LEFT_4TH_BUTTON_PRESSED: return mod.m | far2::KEY_MSM3CLICK;
         default: return far2::KEY_NONE;  // no button, or several at once
       }
-    case kMouseFlagsWheeled:
+    case MOUSE_WHEELED:
       if (delta > 0) return mod.m | far2::KEY_MSWHEEL_UP;
       if (delta < 0) return mod.m | far2::KEY_MSWHEEL_DOWN;
       return far2::KEY_NONE;
-    case kMouseFlagsHWheeled:
+    case MOUSE_HWHEELED:
       if (delta > 0) return mod.m | far2::KEY_MSWHEEL_RIGHT;
       if (delta < 0) return mod.m | far2::KEY_MSWHEEL_LEFT;
       return far2::KEY_NONE;
@@ -344,10 +342,10 @@ void FillMouseEvent(DWORD base, DWORD mods, MOUSE_EVENT_RECORD* ev) {
   ev->dwControlKeyState = ConsoleStateOf(mods);
   DWORD buttons = 0, flags = 0;
   switch (base) {
-    case far2::KEY_MSWHEEL_UP: buttons = kWheelForward; flags = kMouseFlagsWheeled; break;
-    case far2::KEY_MSWHEEL_DOWN: buttons = kWheelBackward; flags = kMouseFlagsWheeled; break;
-    case far2::KEY_MSWHEEL_RIGHT: buttons = kWheelForward; flags = kMouseFlagsHWheeled; break;
-    case far2::KEY_MSWHEEL_LEFT: buttons = kWheelBackward; flags = kMouseFlagsHWheeled; break;
+    case far2::KEY_MSWHEEL_UP: buttons = kWheelForward; flags = MOUSE_WHEELED; break;
+    case far2::KEY_MSWHEEL_DOWN: buttons = kWheelBackward; flags = MOUSE_WHEELED; break;
+    case far2::KEY_MSWHEEL_RIGHT: buttons = kWheelForward; flags = MOUSE_HWHEELED; break;
+    case far2::KEY_MSWHEEL_LEFT: buttons = kWheelBackward; flags = MOUSE_HWHEELED; break;
     case far2::KEY_MSLCLICK: buttons = FROM_LEFT_1ST_BUTTON_PRESSED; break;
     case far2::KEY_MSRCLICK: buttons = RIGHTMOST_BUTTON_PRESSED; break;
     case far2::KEY_MSM1CLICK: buttons = FROM_LEFT_2ND_BUTTON_PRESSED; break;
