@@ -108,6 +108,29 @@ typedef BOOL(WINAPI* FARAPIREMOVEDIRECTORY)(const wchar_t* DirName);
 typedef BOOL(WINAPI* FARAPICREATEDIRECTORY)(const wchar_t* PathName,
                                             LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 
+// Private file services the host gives its archive plugin. The member names
+// are <windows.h> macros too; like GetCurrentDirectory below they are renamed
+// consistently (CreateFileW under UNICODE), which leaves the layout as is.
+struct ArclitePrivateInfo {
+  size_t StructSize;
+  FARAPICREATEFILE CreateFile;
+  FARAPIGETFILEATTRIBUTES GetFileAttributes;
+  FARAPISETFILEATTRIBUTES SetFileAttributes;
+  FARAPIMOVEFILEEX MoveFileEx;
+  FARAPIDELETEFILE DeleteFile;
+  FARAPIREMOVEDIRECTORY RemoveDirectory;
+  FARAPICREATEDIRECTORY CreateDirectory;
+};
+static_assert(sizeof(ArclitePrivateInfo) == 32, "ArclitePrivateInfo");
+static_assert(offsetof(ArclitePrivateInfo, StructSize) == 0, "ArclitePrivateInfo.StructSize");
+static_assert(offsetof(ArclitePrivateInfo, CreateFile) == 4, "ArclitePrivateInfo.CreateFile");
+static_assert(offsetof(ArclitePrivateInfo, GetFileAttributes) == 8, "ArclitePrivateInfo.GetFileAttributes");
+static_assert(offsetof(ArclitePrivateInfo, SetFileAttributes) == 12, "ArclitePrivateInfo.SetFileAttributes");
+static_assert(offsetof(ArclitePrivateInfo, MoveFileEx) == 16, "ArclitePrivateInfo.MoveFileEx");
+static_assert(offsetof(ArclitePrivateInfo, DeleteFile) == 20, "ArclitePrivateInfo.DeleteFile");
+static_assert(offsetof(ArclitePrivateInfo, RemoveDirectory) == 24, "ArclitePrivateInfo.RemoveDirectory");
+static_assert(offsetof(ArclitePrivateInfo, CreateDirectory) == 28, "ArclitePrivateInfo.CreateDirectory");
+
 // ---------------------------------------------------------------------------
 // FarStandardFunctions members
 // ---------------------------------------------------------------------------
