@@ -134,6 +134,25 @@ static_assert(offsetof(ArclitePrivateInfo, CreateDirectory) == 28, "ArclitePriva
 // ---------------------------------------------------------------------------
 // FarStandardFunctions members
 // ---------------------------------------------------------------------------
+// FarRecursiveSearch flags.
+constexpr FRSMODE FRS_NONE = 0;
+constexpr FRSMODE FRS_RETUPDIR = 0x0000000000000001ULL;
+constexpr FRSMODE FRS_RECUR = 0x0000000000000002ULL;
+constexpr FRSMODE FRS_SCANSYMLINK = 0x0000000000000004ULL;
+
+// MkLink flags (the link type is a separate argument).
+constexpr MKLINK_FLAGS MLF_NONE = 0;
+constexpr MKLINK_FLAGS MLF_SHOWERRMSG = 0x0000000000010000ULL;
+constexpr MKLINK_FLAGS MLF_DONOTUPDATEPANEL = 0x0000000000020000ULL;
+
+// ProcessName: the operation in bits 16..17, options above.
+constexpr PROCESSNAME_FLAGS PN_CMPNAME = 0x0000000000000000ULL;
+constexpr PROCESSNAME_FLAGS PN_CMPNAMELIST = 0x0000000000010000ULL;
+constexpr PROCESSNAME_FLAGS PN_GENERATENAME = 0x0000000000020000ULL;
+constexpr PROCESSNAME_FLAGS PN_CHECKMASK = 0x0000000000030000ULL;
+constexpr PROCESSNAME_FLAGS PN_SKIPPATH = 0x0000000001000000ULL;
+constexpr PROCESSNAME_FLAGS PN_SHOWERRORMESSAGE = 0x0000000002000000ULL;
+
 typedef int(WINAPI* FARSTDATOI)(const wchar_t* s);
 typedef __int64(WINAPI* FARSTDATOI64)(const wchar_t* s);
 typedef wchar_t*(WINAPI* FARSTDITOA)(int value, wchar_t* string, int radix);
