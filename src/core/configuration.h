@@ -1,0 +1,25 @@
+// The INI file next to the loader: plugin file, identity and switches.
+#pragma once
+
+#include <windows.h>
+
+namespace kestrix {
+
+class WrappedPlugin;
+
+extern const wchar_t kIniSection[];  // "Plugin"
+
+void ReadConfiguration(WrappedPlugin* wpi);
+// Searches the loader's folder for the Far 2 library; sets mh_Dll on success.
+bool DiscoverPluginFile(WrappedPlugin* wpi, const wchar_t* loaderPath);
+// Writes the GUID as text (buffer of at least 39 characters); null = all-zero.
+wchar_t* FormatGuid(const GUID* guid, wchar_t* buffer, bool quoted);
+
+// Value rules of the INI keys, exposed for the table tests.
+int AnalyzeModeFromInt(int value);
+int OldPutFilesParamsFromInt(int value);
+bool ParseMinFarVersion(const wchar_t* text, DWORD* value);
+void ParseVersion(const wchar_t* text, DWORD version[5]);
+DWORD ParseFakeFarVersion(const wchar_t* text);
+
+}  // namespace kestrix

@@ -1,0 +1,141 @@
+// The 76 entry slots handed to the loader. Each is a standard-call function
+// taking the instance first, then exactly the arguments of the Far 3 export
+// or Far 2 service it serves.
+#include <windows.h>
+
+#include <type_traits>
+
+#include "core/export_filter.h"
+#include "core/init_plugin.h"
+#include "core/open_exit.h"
+#include "core/passthrough_entries.h"
+#include "core/startup_info.h"
+#include "core/wrapped_plugin.h"
+
+namespace kestrix {
+
+namespace {
+
+// Slots whose translators are not built yet answer the neutral value of
+// their export or service.
+template <int N, typename... A>
+struct NeutralSlot : NeutralSlot<N - 1, UINT_PTR, A...> {};
+
+template <typename... A>
+struct NeutralSlot<0, A...> {
+  template <UINT_PTR Result>
+  static UINT_PTR WINAPI Answer(WrappedPlugin*, A...) {
+    return Result;
+  }
+};
+
+template <int Entry, UINT_PTR Result = 0>
+EntryPoint Neutral() {
+  return reinterpret_cast<EntryPoint>(
+      &NeutralSlot<kEntryArgCount[Entry]>::template Answer<Result>);
+}
+
+// Compile-time guard: a translator placed into a slot takes the instance and
+// exactly the slot's number of 32-bit arguments, and pops them itself.
+template <typename T>
+struct SlotShape;
+template <typename R, typename... A>
+struct SlotShape<R(WINAPI*)(WrappedPlugin*, A...)> {
+  static constexpr int args = (int)sizeof...(A);
+  static constexpr bool words = (... && (sizeof(A) == 4));
+};
+
+template <int Entry, typename Fn>
+EntryPoint Slot(Fn fn) {
+  static_assert(SlotShape<Fn>::args == kEntryArgCount[Entry], "argument count of the slot");
+  static_assert(SlotShape<Fn>::words, "every argument is one 32-bit word");
+  return reinterpret_cast<EntryPoint>(fn);
+}
+
+const UINT_PTR kInvalidHandle = (UINT_PTR)-1;
+const UINT_PTR kNoCompare = (UINT_PTR)-2;
+
+}  // namespace
+
+void FillEntries(EntryPoint e[ENTRY_COUNT]) {
+  e[ENTRY_KestrinGetProcAddress] = Slot<ENTRY_KestrinGetProcAddress>(&FilterExport);
+  e[ENTRY_KestrinGetOldProcAddress] = Slot<ENTRY_KestrinGetOldProcAddress>(&GetWrappedExport);
+  e[ENTRY_SetStartupInfoW] = Slot<ENTRY_SetStartupInfoW>(&SetStartupInfoW);
+  e[ENTRY_GetGlobalInfoW] = Slot<ENTRY_GetGlobalInfoW>(&GetGlobalInfoW);
+  e[ENTRY_GetPluginInfoW] = Slot<ENTRY_GetPluginInfoW>(&GetPluginInfoW);
+  e[ENTRY_OpenW] = Slot<ENTRY_OpenW>(&OpenW);
+  e[ENTRY_AnalyseW] = Neutral<ENTRY_AnalyseW>();
+  e[ENTRY_CloseAnalyseW] = Neutral<ENTRY_CloseAnalyseW>();
+  e[ENTRY_ClosePanelW] = Neutral<ENTRY_ClosePanelW>();
+  e[ENTRY_CompareW] = Neutral<ENTRY_CompareW, kNoCompare>();
+  e[ENTRY_ConfigureW] = Neutral<ENTRY_ConfigureW>();
+  e[ENTRY_DeleteFilesW] = Neutral<ENTRY_DeleteFilesW>();
+  e[ENTRY_ExitFARW] = Slot<ENTRY_ExitFARW>(&ExitFARW);
+  e[ENTRY_FreeVirtualFindDataW] = Neutral<ENTRY_FreeVirtualFindDataW>();
+  e[ENTRY_GetFilesW] = Neutral<ENTRY_GetFilesW>();
+  e[ENTRY_GetFindDataW] = Neutral<ENTRY_GetFindDataW>();
+  e[ENTRY_FreeFindDataW] = Neutral<ENTRY_FreeFindDataW>();
+  e[ENTRY_GetOpenPanelInfoW] = Neutral<ENTRY_GetOpenPanelInfoW>();
+  e[ENTRY_MakeDirectoryW] = Neutral<ENTRY_MakeDirectoryW>();
+  e[ENTRY_ProcessDialogEventW] = Neutral<ENTRY_ProcessDialogEventW>();
+  e[ENTRY_ProcessEditorEventW] = Neutral<ENTRY_ProcessEditorEventW>();
+  e[ENTRY_ProcessEditorInputW] = Neutral<ENTRY_ProcessEditorInputW>();
+  e[ENTRY_ProcessPanelEventW] = Neutral<ENTRY_ProcessPanelEventW>();
+  e[ENTRY_ProcessHostFileW] = Neutral<ENTRY_ProcessHostFileW>();
+  e[ENTRY_ProcessPanelInputW] = Neutral<ENTRY_ProcessPanelInputW>();
+  e[ENTRY_Unserved25] = Slot<ENTRY_Unserved25>(&UnservedEntry);
+  e[ENTRY_ProcessSynchroEventW] = Neutral<ENTRY_ProcessSynchroEventW>();
+  e[ENTRY_ProcessViewerEventW] = Neutral<ENTRY_ProcessViewerEventW>();
+  e[ENTRY_PutFilesW] = Neutral<ENTRY_PutFilesW>();
+  e[ENTRY_SetDirectoryW] = Neutral<ENTRY_SetDirectoryW>();
+  e[ENTRY_SetFindListW] = Neutral<ENTRY_SetFindListW>();
+  e[ENTRY_GetCustomDataW] = Slot<ENTRY_GetCustomDataW>(&PassGetCustomData);
+  e[ENTRY_FreeCustomDataW] = Slot<ENTRY_FreeCustomDataW>(&PassFreeCustomData);
+
+  e[ENTRY_psi2_DefDlgProc] = Neutral<ENTRY_psi2_DefDlgProc>();
+  e[ENTRY_psi2_SendDlgMessage] = Neutral<ENTRY_psi2_SendDlgMessage>();
+  e[ENTRY_psi2_ShowHelp] = Neutral<ENTRY_psi2_ShowHelp>();
+  e[ENTRY_psi2_SaveScreen] = Neutral<ENTRY_psi2_SaveScreen>();
+  e[ENTRY_psi2_RestoreScreen] = Neutral<ENTRY_psi2_RestoreScreen>();
+  e[ENTRY_psi2_Text] = Neutral<ENTRY_psi2_Text>();
+  e[ENTRY_psi2_Editor] = Neutral<ENTRY_psi2_Editor>();
+  e[ENTRY_psi2_Viewer] = Neutral<ENTRY_psi2_Viewer>();
+  e[ENTRY_psi2_Menu] = Neutral<ENTRY_psi2_Menu, (UINT_PTR)-1>();
+  e[ENTRY_psi2_Message] = Neutral<ENTRY_psi2_Message, (UINT_PTR)-1>();
+  e[ENTRY_psi2_DialogInit] = Neutral<ENTRY_psi2_DialogInit, kInvalidHandle>();
+  e[ENTRY_psi2_DialogRun] = Neutral<ENTRY_psi2_DialogRun, (UINT_PTR)-1>();
+  e[ENTRY_psi2_DialogFree] = Neutral<ENTRY_psi2_DialogFree>();
+  e[ENTRY_psi2_Control] = Neutral<ENTRY_psi2_Control>();
+  e[ENTRY_psi2_GetDirList] = Neutral<ENTRY_psi2_GetDirList>();
+  e[ENTRY_psi2_FreeDirList] = Neutral<ENTRY_psi2_FreeDirList>();
+  e[ENTRY_psi2_GetPluginDirList] = Neutral<ENTRY_psi2_GetPluginDirList>();
+  e[ENTRY_psi2_FreePluginDirList] = Neutral<ENTRY_psi2_FreePluginDirList>();
+  e[ENTRY_psi2_CmpName] = Neutral<ENTRY_psi2_CmpName>();
+  e[ENTRY_psi2_GetMsg] = Slot<ENTRY_psi2_GetMsg>(&EmptyMessage);
+  e[ENTRY_psi2_AdvControl] = Neutral<ENTRY_psi2_AdvControl>();
+  e[ENTRY_psi2_ViewerControl] = Neutral<ENTRY_psi2_ViewerControl>();
+  e[ENTRY_psi2_EditorControl] = Neutral<ENTRY_psi2_EditorControl>();
+  e[ENTRY_psi2_InputBox] = Neutral<ENTRY_psi2_InputBox>();
+  e[ENTRY_psi2_PluginsControl] = Neutral<ENTRY_psi2_PluginsControl>();
+  e[ENTRY_psi2_FileFilterControl] = Neutral<ENTRY_psi2_FileFilterControl>();
+  e[ENTRY_psi2_RegExpControl] = Neutral<ENTRY_psi2_RegExpControl>();
+
+  e[ENTRY_fsf2_GetFileOwner] = Neutral<ENTRY_fsf2_GetFileOwner>();
+  e[ENTRY_fsf2_GetPathRoot] = Neutral<ENTRY_fsf2_GetPathRoot>();
+  e[ENTRY_fsf2_CopyToClipboard] = Neutral<ENTRY_fsf2_CopyToClipboard>();
+  e[ENTRY_fsf2_PasteFromClipboard] = Neutral<ENTRY_fsf2_PasteFromClipboard>();
+  e[ENTRY_fsf2_XLat] = Slot<ENTRY_fsf2_XLat>(&UnchangedLine);
+  e[ENTRY_fsf2_GetNumberOfLinks] = Slot<ENTRY_fsf2_GetNumberOfLinks>(&PassGetNumberOfLinks);
+  e[ENTRY_fsf2_FarRecursiveSearch] = Neutral<ENTRY_fsf2_FarRecursiveSearch>();
+  e[ENTRY_fsf2_MkTemp] = Neutral<ENTRY_fsf2_MkTemp>();
+  e[ENTRY_fsf2_ProcessName] = Neutral<ENTRY_fsf2_ProcessName>();
+  e[ENTRY_fsf2_MkLink] = Neutral<ENTRY_fsf2_MkLink>();
+  e[ENTRY_fsf2_ConvertPath] = Neutral<ENTRY_fsf2_ConvertPath>();
+  e[ENTRY_fsf2_GetReparsePointInfo] = Neutral<ENTRY_fsf2_GetReparsePointInfo>();
+  e[ENTRY_fsf2_GetCurrentDirectory] = Neutral<ENTRY_fsf2_GetCurrentDirectory>();
+  e[ENTRY_fsf2_qsort] = Neutral<ENTRY_fsf2_qsort>();
+  e[ENTRY_fsf2_qsortex] = Neutral<ENTRY_fsf2_qsortex>();
+  e[ENTRY_fsf2_bsearch] = Neutral<ENTRY_fsf2_bsearch>();
+}
+
+}  // namespace kestrix

@@ -1,0 +1,55 @@
+#include "core/export_filter.h"
+
+#include <cstring>
+
+#include "core/library_loader.h"
+#include "core/wrapped_plugin.h"
+
+namespace kestrix {
+
+namespace {
+
+struct OptionalExport {
+  const char* name;
+  DWORD bit;
+};
+
+const OptionalExport kOptionalExports[] = {
+  {"AnalyseW", SUPPORTS_ANALYSE},
+  {"GetCustomDataW", SUPPORTS_CUSTOMDATA},
+  {"FreeCustomDataW", SUPPORTS_CUSTOMDATA},
+  {"ProcessDialogEventW", SUPPORTS_DIALOGEVENT},
+  {"ProcessEditorEventW", SUPPORTS_EDITOREVENT},
+  {"ProcessEditorInputW", SUPPORTS_EDITOREVENT},
+  {"SetFindListW", SUPPORTS_FINDLIST},
+  {"ProcessViewerEventW", SUPPORTS_VIEWEREVENT},
+  {"GetFilesW", SUPPORTS_GETFILES},
+  {"PutFilesW", SUPPORTS_PUTFILES},
+  {"DeleteFilesW", SUPPORTS_DELETEFILES},
+};
+
+bool IsOrdinal(const char* name) {
+  return reinterpret_cast<UINT_PTR>(name) <= 0xFFFF;
+}
+
+}  // namespace
+
+FARPROC WINAPI FilterExport(WrappedPlugin* wpi, HMODULE module, const char* name) {
+  if (!IsOrdinal(name)) {
+    for (const OptionalExport& e : kOptionalExports) {
+      if (strcmp(name, e.name) == 0) {
+        if (!(wpi->mn_SupportedExports & e.bit)) return nullptr;
+        break;
+      }
+    }
+  }
+  return GetProcAddress(module, name);
+}
+
+FARPROC WINAPI GetWrappedExport(WrappedPlugin* wpi, HMODULE module, const char* name) {
+  // GetProcAddress(NULL, ...) would search the host executable instead.
+  if (module == wpi->mh_Loader && wpi->mh_Dll) return GetProcAddress(wpi->mh_Dll, name);
+  return nullptr;
+}
+
+}  // namespace kestrix

@@ -1,0 +1,22 @@
+// Entries passed straight through to the wrapped library or the host.
+#pragma once
+
+#include <windows.h>
+
+namespace kestrix {
+
+class WrappedPlugin;
+
+UINT_PTR WINAPI UnservedEntry(WrappedPlugin* wpi, UINT_PTR arg);
+intptr_t WINAPI PassGetCustomData(WrappedPlugin* wpi, const wchar_t* FilePath,
+                                  wchar_t** CustomData);
+void WINAPI PassFreeCustomData(WrappedPlugin* wpi, wchar_t* CustomData);
+int WINAPI PassGetNumberOfLinks(WrappedPlugin* wpi, const wchar_t* Name);
+
+// Until the language service is wired: Far 2 code never gets a null text.
+const wchar_t* WINAPI EmptyMessage(WrappedPlugin* wpi, INT_PTR PluginNumber, int MsgId);
+// Until keyboard-layout conversion is wired: the line comes back unchanged.
+wchar_t* WINAPI UnchangedLine(WrappedPlugin* wpi, wchar_t* Line, int StartPos, int EndPos,
+                              DWORD Flags);
+
+}  // namespace kestrix

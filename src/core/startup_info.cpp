@@ -1,0 +1,251 @@
+#include "core/startup_info.h"
+
+#include <rpc.h>
+#include <cstring>
+
+#include "core/configuration.h"
+#include "core/library_loader.h"
+#include "core/module_state.h"
+#include "core/text_format.h"
+#include "core/trace.h"
+#include "core/wrapped_plugin.h"
+#include "core/wrapper_heap.h"
+#include "input/key_names.h"
+
+namespace kestrix {
+
+namespace {
+
+// Outlives the call: the host reads the diagnostic item's text later.
+const wchar_t* g_DiagnosticItem = nullptr;
+
+template <typename To, typename From>
+To As(From f) {
+  return reinterpret_cast<To>(f);
+}
+
+}  // namespace
+
+void WINAPI GetGlobalInfoW(WrappedPlugin* wpi, far3::GlobalInfo* info) {
+  ReadConfiguration(wpi);
+  if (!info) return;
+  info->MinFarVersion.Major = 3;
+  info->MinFarVersion.Minor = 0;
+  info->MinFarVersion.Revision = 0;
+  info->MinFarVersion.Build = 2949;
+  info->MinFarVersion.Stage = (far3::VERSION_STAGE)0;
+  info->Version = wpi->m_Version;
+  info->Guid = wpi->m_PluginGuid;
+  info->Title = wpi->ms_Title;
+  info->Description = wpi->ms_Description;
+  info->Author = wpi->ms_Author;
+}
+
+void BuildFar2Tables(WrappedPlugin* wpi) {
+  const EntryPoint* s = wpi->m_Services;
+  const far3::FarStandardFunctions& h = wpi->fsf3;
+  far2::FarStandardFunctions& f = wpi->fsf2;
+  memset(&f, 0, sizeof(f));
+  f.StructSize = sizeof(far2::FarStandardFunctions);
+  f.atoi = As<far2::FARSTDATOI>(h.atoi);
+  f.atoi64 = As<far2::FARSTDATOI64>(h.atoi64);
+  f.itoa = As<far2::FARSTDITOA>(h.itoa);
+  f.itoa64 = As<far2::FARSTDITOA64>(h.itoa64);
+  f.sprintf = As<far2::FARSTDSPRINTF>(h.sprintf);
+  f.sscanf = As<far2::FARSTDSSCANF>(h.sscanf);
+  f.qsort = As<far2::FARSTDQSORT>(s[SVC_qsort]);
+  f.bsearch = As<far2::FARSTDBSEARCH>(s[SVC_bsearch]);
+  f.qsortex = As<far2::FARSTDQSORTEX>(s[SVC_qsortex]);
+  f.snprintf = As<far2::FARSTDSNPRINTF>(h.snprintf);
+  f.LIsLower = As<far2::FARSTDLOCALISLOWER>(h.LIsLower);
+  f.LIsUpper = As<far2::FARSTDLOCALISUPPER>(h.LIsUpper);
+  f.LIsAlpha = As<far2::FARSTDLOCALISALPHA>(h.LIsAlpha);
+  f.LIsAlphanum = As<far2::FARSTDLOCALISALPHANUM>(h.LIsAlphanum);
+  f.LUpper = As<far2::FARSTDLOCALUPPER>(h.LUpper);
+  f.LLower = As<far2::FARSTDLOCALLOWER>(h.LLower);
+  f.LUpperBuf = As<far2::FARSTDLOCALUPPERBUF>(h.LUpperBuf);
+  f.LLowerBuf = As<far2::FARSTDLOCALLOWERBUF>(h.LLowerBuf);
+  f.LStrupr = As<far2::FARSTDLOCALSTRUPR>(h.LStrupr);
+  f.LStrlwr = As<far2::FARSTDLOCALSTRLWR>(h.LStrlwr);
+  f.LStricmp = As<far2::FARSTDLOCALSTRICMP>(h.LStricmp);
+  f.LStrnicmp = As<far2::FARSTDLOCALSTRNICMP>(h.LStrnicmp);
+  f.Unquote = As<far2::FARSTDUNQUOTE>(h.Unquote);
+  f.LTrim = As<far2::FARSTDLTRIM>(h.LTrim);
+  f.RTrim = As<far2::FARSTDRTRIM>(h.RTrim);
+  f.Trim = As<far2::FARSTDTRIM>(h.Trim);
+  f.TruncStr = As<far2::FARSTDTRUNCSTR>(h.TruncStr);
+  f.TruncPathStr = As<far2::FARSTDTRUNCPATHSTR>(h.TruncPathStr);
+  f.QuoteSpaceOnly = As<far2::FARSTDQUOTESPACEONLY>(h.QuoteSpaceOnly);
+  f.PointToName = As<far2::FARSTDPOINTTONAME>(h.PointToName);
+  f.GetPathRoot = As<far2::FARSTDGETPATHROOT>(s[SVC_GetPathRoot]);
+  f.AddEndSlash = As<far2::FARSTDADDENDSLASH>(h.AddEndSlash);
+  f.CopyToClipboard = As<far2::FARSTDCOPYTOCLIPBOARD>(s[SVC_CopyToClipboard]);
+  f.PasteFromClipboard = As<far2::FARSTDPASTEFROMCLIPBOARD>(s[SVC_PasteFromClipboard]);
+  f.FarKeyToName = &FarKeyToName;
+  f.FarNameToKey = &FarNameToKey;
+  f.FarInputRecordToKey = &FarInputRecordToKey;
+  f.XLat = As<far2::FARSTDXLAT>(s[SVC_XLat]);
+  f.GetFileOwner = As<far2::FARSTDGETFILEOWNER>(s[SVC_GetFileOwner]);
+  f.GetNumberOfLinks = As<far2::FARSTDGETNUMBEROFLINKS>(s[SVC_GetNumberOfLinks]);
+  f.FarRecursiveSearch = As<far2::FARSTDRECURSIVESEARCH>(s[SVC_FarRecursiveSearch]);
+  f.MkTemp = As<far2::FARSTDMKTEMP>(s[SVC_MkTemp]);
+  f.DeleteBuffer = &DeleteBuffer;
+  f.ProcessName = As<far2::FARSTDPROCESSNAME>(s[SVC_ProcessName]);
+  f.MkLink = As<far2::FARSTDMKLINK>(s[SVC_MkLink]);
+  f.ConvertPath = As<far2::FARCONVERTPATH>(s[SVC_ConvertPath]);
+  f.GetReparsePointInfo = As<far2::FARGETREPARSEPOINTINFO>(s[SVC_GetReparsePointInfo]);
+  f.GetCurrentDirectory = As<far2::FARGETCURRENTDIRECTORY>(s[SVC_GetCurrentDirectory]);
+
+  far2::PluginStartupInfo& p = wpi->psi2;
+  memset(&p, 0, sizeof(p));
+  p.StructSize = sizeof(far2::PluginStartupInfo);
+  p.ModuleName = wpi->ms_PluginPath;
+  p.ModuleNumber = reinterpret_cast<INT_PTR>(wpi->mh_Dll);
+  p.RootKey = wpi->ms_RegRoot;
+  p.Menu = As<far2::FARAPIMENU>(s[SVC_Menu]);
+  p.Message = As<far2::FARAPIMESSAGE>(s[SVC_Message]);
+  p.GetMsg = As<far2::FARAPIGETMSG>(s[SVC_GetMsg]);
+  p.Control = As<far2::FARAPICONTROL>(s[SVC_Control]);
+  p.SaveScreen = As<far2::FARAPISAVESCREEN>(s[SVC_SaveScreen]);
+  p.RestoreScreen = As<far2::FARAPIRESTORESCREEN>(s[SVC_RestoreScreen]);
+  p.GetDirList = As<far2::FARAPIGETDIRLIST>(s[SVC_GetDirList]);
+  p.GetPluginDirList = As<far2::FARAPIGETPLUGINDIRLIST>(s[SVC_GetPluginDirList]);
+  p.FreeDirList = As<far2::FARAPIFREEDIRLIST>(s[SVC_FreeDirList]);
+  p.FreePluginDirList = As<far2::FARAPIFREEPLUGINDIRLIST>(s[SVC_FreePluginDirList]);
+  p.Viewer = As<far2::FARAPIVIEWER>(s[SVC_Viewer]);
+  p.Editor = As<far2::FARAPIEDITOR>(s[SVC_Editor]);
+  p.CmpName = As<far2::FARAPICMPNAME>(s[SVC_CmpName]);
+  p.Text = As<far2::FARAPITEXT>(s[SVC_Text]);
+  p.EditorControl = As<far2::FARAPIEDITORCONTROL>(s[SVC_EditorControl]);
+  p.FSF = &wpi->fsf2;
+  p.ShowHelp = As<far2::FARAPISHOWHELP>(s[SVC_ShowHelp]);
+  p.AdvControl = As<far2::FARAPIADVCONTROL>(s[SVC_AdvControl]);
+  p.InputBox = As<far2::FARAPIINPUTBOX>(s[SVC_InputBox]);
+  p.DialogInit = As<far2::FARAPIDIALOGINIT>(s[SVC_DialogInit]);
+  p.DialogRun = As<far2::FARAPIDIALOGRUN>(s[SVC_DialogRun]);
+  p.DialogFree = As<far2::FARAPIDIALOGFREE>(s[SVC_DialogFree]);
+  p.SendDlgMessage = As<far2::FARAPISENDDLGMESSAGE>(s[SVC_SendDlgMessage]);
+  p.DefDlgProc = As<far2::FARAPIDEFDLGPROC>(s[SVC_DefDlgProc]);
+  p.Reserved = 0;
+  p.ViewerControl = As<far2::FARAPIVIEWERCONTROL>(s[SVC_ViewerControl]);
+  p.PluginsControl = As<far2::FARAPIPLUGINSCONTROL>(s[SVC_PluginsControl]);
+  p.FileFilterControl = As<far2::FARAPIFILEFILTERCONTROL>(s[SVC_FileFilterControl]);
+  p.RegExpControl = As<far2::FARAPIREGEXPCONTROL>(s[SVC_RegExpControl]);
+}
+
+void WINAPI SetStartupInfoW(WrappedPlugin* wpi, const far3::PluginStartupInfo* info) {
+  if (info) {
+    memcpy(&wpi->psi3, info, sizeof(wpi->psi3));
+    if (info->FSF) memcpy(&wpi->fsf3, info->FSF, sizeof(wpi->fsf3));
+  }
+  wpi->psi3.FSF = &wpi->fsf3;
+  SetHostKeyNameFunctions(wpi->fsf3.FarInputRecordToName, wpi->fsf3.FarNameToInputRecord);
+
+  ReadConfiguration(wpi);
+  if (!LoadWrappedLibrary(wpi)) return;
+
+  TraceScope scope(L"SetStartupInfoW", wpi->ms_PluginFile);
+  BuildFar2Tables(wpi);
+  wpi->lbPsi2 = TRUE;
+  if (wpi->m_Far2Exports.SetStartupInfoW)
+    As<void(WINAPI*)(const far2::PluginStartupInfo*)>(wpi->m_Far2Exports.SetStartupInfoW)(
+        &wpi->psi2);
+  RefreshPluginInfo(wpi);
+}
+
+void RefreshPluginInfo(WrappedPlugin* wpi) {
+  TraceScope scope(L"GetPluginInfoW", wpi->ms_PluginFile);
+  DWORD oldSysId = wpi->m_Info2.SysID;
+  memset(&wpi->m_Info2, 0, sizeof(wpi->m_Info2));
+  wpi->m_Info2.StructSize = sizeof(far2::PluginInfo);
+  if (wpi->m_Far2Exports.GetPluginInfoW)
+    As<void(WINAPI*)(far2::PluginInfo*)>(wpi->m_Far2Exports.GetPluginInfoW)(&wpi->m_Info2);
+  DWORD sysId = wpi->m_Info2.SysID;
+  if (g_PluginsBySysId) {
+    if (oldSysId && oldSysId != sysId) g_PluginsBySysId->erase(oldSysId);
+    if (sysId) (*g_PluginsBySysId)[sysId] = wpi;
+  }
+  if (wpi->mb_LoadOnStartup) wpi->m_Info2.Flags |= far2::PF_PRELOAD;
+}
+
+void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
+                    const wchar_t* const* strings, GUID*& guids, int& stored,
+                    far3::PluginMenuItem& target) {
+  if (count < 1) return;
+  int report = count;
+  if (stored < count || !guids) {
+    WrapperFree(guids);
+    guids = nullptr;
+    stored = 0;
+    guids = static_cast<GUID*>(WrapperCalloc((size_t)count, sizeof(GUID)));
+    for (int i = 1; i <= count; ++i) {
+      wchar_t key[64], value[128];
+      FormatText(key, 64, keyPattern, i);
+      GetPrivateProfileStringW(kIniSection, key, L"", value, 128, wpi->ms_IniFile);
+      GUID guid;
+      if (!value[0] ||
+          UuidFromStringW(reinterpret_cast<RPC_WSTR>(value), &guid) != RPC_S_OK) {
+        if (UuidCreate(&guid) != RPC_S_OK) break;
+        wchar_t text[64];
+        WritePrivateProfileStringW(kIniSection, key, FormatGuid(&guid, text, false),
+                                   wpi->ms_IniFile);
+      }
+      guids[i - 1] = guid;
+      ++stored;
+    }
+    if (stored < count) report = stored;
+  }
+  if (report > 0) {
+    target.Guids = guids;
+    target.Strings = strings;
+    target.Count = (size_t)report;
+  }
+}
+
+void WINAPI GetPluginInfoW(WrappedPlugin* wpi, far3::PluginInfo* info) {
+  if (!info || info->StructSize == 0) return;
+
+  if (!wpi->lbPsi2 || !wpi->mh_Dll) {
+    if (!wpi->ms_ErrorLine[0]) {
+      wchar_t loader[MAX_PATH + 1];
+      const wchar_t* who = wpi->ms_PluginFile;
+      if (!who[0]) {
+        DWORD n = GetModuleFileNameW(wpi->mh_Loader, loader, 257);
+        if (n == 0 || n >= 257) loader[0] = 0;
+        who = loader;
+      }
+      FormatText(wpi->ms_ErrorLine, 520, L"[%ls] %ls x%08X", who,
+                 wpi->mh_Dll ? L"lbPsi2" : L"mh_Dll", 0u);
+    }
+    g_DiagnosticItem = wpi->ms_ErrorLine;
+    info->PluginMenu.Guids = &wpi->m_PluginGuid;
+    info->PluginMenu.Strings = &g_DiagnosticItem;
+    info->PluginMenu.Count = 1;
+    return;
+  }
+
+  if (!wpi->m_Far2Exports.GetPluginInfoW && !wpi->mb_LoadOnStartup) return;
+
+  RefreshPluginInfo(wpi);
+
+  static const DWORD kPassedFlags = far2::PF_PRELOAD | far2::PF_DISABLEPANELS | far2::PF_EDITOR |
+                                    far2::PF_VIEWER | far2::PF_FULLCMDLINE | far2::PF_DIALOG;
+  info->Flags |= (far3::PLUGIN_FLAGS)(wpi->m_Info2.Flags & kPassedFlags);
+
+  const far2::PluginInfo& i2 = wpi->m_Info2;
+  BuildMenuGuids(wpi, L"PluginMenuGUID%i", i2.PluginMenuStringsNumber, i2.PluginMenuStrings,
+                 wpi->mp_PluginMenuGuids, wpi->mn_PluginMenuGuids, info->PluginMenu);
+  BuildMenuGuids(wpi, L"DiskMenuGUID%i", i2.DiskMenuStringsNumber, i2.DiskMenuStrings,
+                 wpi->mp_DiskMenuGuids, wpi->mn_DiskMenuGuids, info->DiskMenu);
+  BuildMenuGuids(wpi, L"PluginConfigGUID%i", i2.PluginConfigStringsNumber,
+                 i2.PluginConfigStrings, wpi->mp_PluginConfigGuids, wpi->mn_PluginConfigGuids,
+                 info->PluginConfig);
+
+  bool ownPrefix = i2.CommandPrefix && i2.CommandPrefix[0];
+  if (wpi->ms_ForcePrefix[0] && !ownPrefix && wpi->m_Far2Exports.OpenFilePluginW)
+    info->CommandPrefix = wpi->ms_ForcePrefix;
+  else
+    info->CommandPrefix = i2.CommandPrefix;
+}
+
+}  // namespace kestrix

@@ -1,0 +1,60 @@
+#include "core/wrapper_heap.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace kestrix {
+
+HANDLE WrapperHeap = nullptr;
+
+namespace {
+const DWORD kInitialHeapSize = 200000;
+}
+
+bool CreateWrapperHeap() {
+  if (!WrapperHeap)
+    WrapperHeap = HeapCreate(HEAP_GENERATE_EXCEPTIONS, kInitialHeapSize, 0);
+  return WrapperHeap != nullptr;
+}
+
+void DestroyWrapperHeap() {
+  if (WrapperHeap) {
+    HeapDestroy(WrapperHeap);
+    WrapperHeap = nullptr;
+  }
+}
+
+void* WrapperAlloc(size_t size) {
+  // A zero-byte request still yields a distinct, freeable block.
+  return HeapAlloc(WrapperHeap, 0, size);
+}
+
+void* WrapperCalloc(size_t count, size_t size) {
+  // A product that wraps around would hand out a block smaller than asked.
+  if (size && count > SIZE_MAX / size) {
+    RaiseException(STATUS_NO_MEMORY, 0, 0, nullptr);
+    return nullptr;
+  }
+  return HeapAlloc(WrapperHeap, HEAP_ZERO_MEMORY, count * size);
+}
+
+void WrapperFree(void* p) {
+  if (p) HeapFree(WrapperHeap, 0, p);
+}
+
+wchar_t* WrapperStrDup(const wchar_t* s) {
+  size_t len = s ? lstrlenW(s) : 0;
+  wchar_t* copy = static_cast<wchar_t*>(WrapperAlloc((len + 1) * sizeof(wchar_t)));
+  if (copy) {
+    if (len) memcpy(copy, s, len * sizeof(wchar_t));
+    copy[len] = 0;
+  }
+  return copy;
+}
+
+void WINAPI DeleteBuffer(void* Buffer) {
+  if (Buffer) WrapperFree(Buffer);
+}
+
+}  // namespace kestrix
