@@ -1,0 +1,31 @@
+// The simulated host's service tables: a Far 3 PluginStartupInfo and
+// FarStandardFunctions (build 3000 layout) whose every member is a real
+// function that records its call with the current host and answers it:
+// from the host's script (Message, Menu, InputBox), its language tables
+// (GetMsg), its settings (MacroControl area query), for real (ConvertPath,
+// key names, PointToName, ProcessName, GetNumberOfLinks, the string
+// helpers), or with 0.
+#pragma once
+
+#include "api/far3.h"
+
+namespace simhost {
+
+void FillStandardFunctions(far3::FarStandardFunctions* fsf);
+
+// Fills the record for one plugin; `fsf` must outlive the plugin.
+void FillStartupInfo(far3::PluginStartupInfo* psi, const wchar_t* moduleName,
+                     far3::FarStandardFunctions* fsf);
+
+// Far 3 ProcessName flags, as the simulated host understands them.
+constexpr unsigned long long kPN_CMPNAME = 0x0000000000000000ULL;
+constexpr unsigned long long kPN_CMPNAMELIST = 0x0000000000010000ULL;
+constexpr unsigned long long kPN_GENERATENAME = 0x0000000000020000ULL;
+constexpr unsigned long long kPN_CHECKMASK = 0x0000000000030000ULL;
+constexpr unsigned long long kPN_SKIPPATH = 0x0000000001000000ULL;
+
+// Plain mask match as the host's ProcessName does it: '*' and '?',
+// case-insensitive, "*.*" also matching names without a dot.
+bool MaskMatches(const wchar_t* mask, const wchar_t* name);
+
+}  // namespace simhost

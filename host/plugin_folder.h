@@ -1,0 +1,57 @@
+// A folder laid out the way a user installs a wrapped Far 2 plugin: the
+// loader module renamed after the plugin, Kestrix.dll and the Far 2
+// library side by side, optionally with the loader's INI file. Used by the
+// end-to-end tests and the demo.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace simhost {
+
+// Folder of the running executable, with a trailing backslash.
+std::wstring ExecutableFolder();
+
+// "far2basic.dll" -> "far2basicLoader.dll"; the INI file Kestrix keeps for
+// that loader is "far2basicLoader.ini".
+std::wstring LoaderNameFor(const std::wstring& pluginFile);
+std::wstring IniNameFor(const std::wstring& loaderFile);
+
+class PluginFolder {
+ public:
+  PluginFolder() = default;
+  ~PluginFolder();  // removes a folder it created, unless kept
+  PluginFolder(const PluginFolder&) = delete;
+  PluginFolder& operator=(const PluginFolder&) = delete;
+
+  // A fresh, unique folder under %TEMP%\kestrix-host\. Folders left behind
+  // by earlier processes that have ended are removed first (a DLL still
+  // mapped by a live process cannot be deleted, so leftovers happen).
+  bool Create(const std::wstring& tag);
+  // Uses an existing folder; it is never removed.
+  bool Adopt(const std::wstring& path);
+  void Keep() { m_Keep = true; }
+
+  const std::wstring& Path() const { return m_Path; }  // no trailing backslash
+  std::wstring File(const std::wstring& name) const;
+  bool Exists(const std::wstring& name) const;
+
+  // Copies `source` into the folder, under `name` (default: its own name).
+  bool CopyIn(const std::wstring& source, const std::wstring& name = std::wstring());
+  bool WriteBytes(const std::wstring& name, const std::string& bytes);
+  // Text files are read as UTF-16 when they start with a byte-order mark,
+  // else as UTF-8 when they decode as such, else in the ANSI code page.
+  std::wstring ReadText(const std::wstring& name) const;
+  // Names of the files matching the pattern (e.g. L"*Loader.dll"), sorted.
+  std::vector<std::wstring> List(const std::wstring& pattern) const;
+
+  // Deletes everything it can; true when the folder is gone.
+  bool Remove();
+
+ private:
+  std::wstring m_Path;
+  bool m_Owned = false;
+  bool m_Keep = false;
+};
+
+}  // namespace simhost

@@ -1,0 +1,321 @@
+#include "sim_host.h"
+
+#include <cstring>
+
+#include "host_services.h"
+#include "trace_capture.h"
+
+namespace simhost {
+namespace {
+
+SimHost* g_Current = nullptr;
+
+// Copies stop here; a plugin's garbage count must not run the host away.
+constexpr size_t kMaxMenuItems = 1024;
+
+MenuCopy CopyMenu(const far3::PluginMenuItem& menu) {
+  MenuCopy copy;
+  copy.Count = menu.Count;
+  size_t n = menu.Count < kMaxMenuItems ? menu.Count : kMaxMenuItems;
+  for (size_t i = 0; i < n; ++i) {
+    if (menu.Guids) copy.Guids.push_back(menu.Guids[i]);
+    if (menu.Strings) copy.Strings.push_back(menu.Strings[i] ? menu.Strings[i] : L"");
+  }
+  return copy;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// HostedPlugin
+
+bool HostedPlugin::HasExport(const char* name) const {
+  for (const std::string& seen : exports)
+    if (seen == name) return true;
+  return false;
+}
+
+FARPROC HostedPlugin::Export(const char* name) const {
+  // Asked again through the host's own (possibly hooked) GetProcAddress,
+  // exactly as Far asks.
+  if (!module || !HasExport(name)) return nullptr;
+  return GetProcAddress(module, name);
+}
+
+intptr_t HostedPlugin::Call(const char* name, void* info, bool* found) {
+  typedef intptr_t(WINAPI * OneArg)(void*);
+  OneArg fn = reinterpret_cast<OneArg>(Export(name));
+  if (found) *found = fn != nullptr;
+  return fn ? fn(info) : 0;
+}
+
+intptr_t HostedPlugin::Call2(const char* name, UINT_PTR a, UINT_PTR b, bool* found) {
+  typedef intptr_t(WINAPI * TwoArgs)(UINT_PTR, UINT_PTR);
+  TwoArgs fn = reinterpret_cast<TwoArgs>(Export(name));
+  if (found) *found = fn != nullptr;
+  return fn ? fn(a, b) : 0;
+}
+
+GlobalInfoCopy HostedPlugin::GetGlobalInfo() {
+  far3::GlobalInfo info;
+  memset(&info, 0, sizeof(info));
+  info.StructSize = sizeof(info);
+  Call("GetGlobalInfoW", &info);
+  GlobalInfoCopy copy;
+  copy.MinFarVersion = info.MinFarVersion;
+  copy.Version = info.Version;
+  copy.Guid = info.Guid;
+  copy.hasTitle = info.Title != nullptr;
+  copy.hasDescription = info.Description != nullptr;
+  copy.hasAuthor = info.Author != nullptr;
+  if (info.Title) copy.Title = info.Title;
+  if (info.Description) copy.Description = info.Description;
+  if (info.Author) copy.Author = info.Author;
+  return copy;
+}
+
+void HostedPlugin::SetStartupInfo() {
+  FillStartupInfo(&startupInfo, path.c_str(), &host->StandardFunctions());
+  bool found = false;
+  Call("SetStartupInfoW", &startupInfo, &found);
+  started = started || found;
+}
+
+PluginInfoCopy HostedPlugin::GetPluginInfo() {
+  far3::PluginInfo info;
+  memset(&info, 0, sizeof(info));
+  info.StructSize = sizeof(info);
+  Call("GetPluginInfoW", &info);
+  PluginInfoCopy copy;
+  copy.Flags = info.Flags;
+  copy.DiskMenu = CopyMenu(info.DiskMenu);
+  copy.PluginMenu = CopyMenu(info.PluginMenu);
+  copy.PluginConfig = CopyMenu(info.PluginConfig);
+  copy.hasCommandPrefix = info.CommandPrefix != nullptr;
+  if (info.CommandPrefix) copy.CommandPrefix = info.CommandPrefix;
+  return copy;
+}
+
+HANDLE HostedPlugin::Open(const far3::OpenInfo& info) {
+  return reinterpret_cast<HANDLE>(Call("OpenW", const_cast<far3::OpenInfo*>(&info)));
+}
+
+HANDLE HostedPlugin::Open(far3::OPENFROM from, const GUID* item, intptr_t data) {
+  far3::OpenInfo info;
+  memset(&info, 0, sizeof(info));
+  info.StructSize = sizeof(info);
+  info.OpenFrom = from;
+  info.Guid = item;
+  info.Data = data;
+  return Open(info);
+}
+
+void HostedPlugin::ExitFAR() {
+  far3::ExitInfo info;
+  info.StructSize = sizeof(info);
+  Call("ExitFARW", &info);
+  exited = true;
+}
+
+// ---------------------------------------------------------------------------
+// SimHost
+
+SimHost::SimHost() {
+  InitializeCriticalSection(&m_Lock);
+  FillStandardFunctions(&m_Fsf);
+  m_Previous = g_Current;
+  g_Current = this;
+  StartTraceCapture();
+}
+
+SimHost::~SimHost() {
+  UnloadAll();
+  StopTraceCapture();
+  if (g_Current == this) g_Current = m_Previous;
+  DeleteCriticalSection(&m_Lock);
+}
+
+SimHost* SimHost::Current() { return g_Current; }
+
+const std::vector<const char*>& SimHost::KnownExports() {
+  static const std::vector<const char*> names = {
+      "GetGlobalInfoW",       "SetStartupInfoW",      "GetPluginInfoW",
+      "OpenW",                "ClosePanelW",          "GetOpenPanelInfoW",
+      "GetFindDataW",         "FreeFindDataW",        "GetVirtualFindDataW",
+      "FreeVirtualFindDataW", "SetDirectoryW",        "GetFilesW",
+      "PutFilesW",            "DeleteFilesW",         "MakeDirectoryW",
+      "ProcessHostFileW",     "SetFindListW",         "ConfigureW",
+      "ExitFARW",             "ProcessPanelInputW",   "ProcessPanelEventW",
+      "ProcessEditorEventW",  "CompareW",             "ProcessEditorInputW",
+      "ProcessViewerEventW",  "ProcessDialogEventW",  "ProcessSynchroEventW",
+      "ProcessConsoleInputW", "AnalyseW",             "CloseAnalyseW",
+      "GetContentFieldsW",    "GetContentDataW",      "FreeContentDataW",
+      "GetCustomDataW",       "FreeCustomDataW",
+  };
+  return names;
+}
+
+HostedPlugin* SimHost::Load(const std::wstring& path) {
+  std::unique_ptr<HostedPlugin> plugin(new HostedPlugin);
+  plugin->host = this;
+  plugin->path = path;
+  plugin->module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!plugin->module) plugin->loadError = GetLastError();
+  if (plugin->module) {
+    for (const char* name : KnownExports())
+      if (GetProcAddress(plugin->module, name)) plugin->exports.push_back(name);
+  }
+  m_Plugins.push_back(std::move(plugin));
+  return m_Plugins.back().get();
+}
+
+void SimHost::UnloadAll() {
+  for (auto it = m_Plugins.rbegin(); it != m_Plugins.rend(); ++it) {
+    HostedPlugin& plugin = **it;
+    if (!plugin.module) continue;
+    if (plugin.started && !plugin.exited) plugin.ExitFAR();
+    FreeLibrary(plugin.module);
+    plugin.module = nullptr;
+  }
+}
+
+void SimHost::AnswerMessage(intptr_t button) {
+  EnterCriticalSection(&m_Lock);
+  m_MessageAnswers.push_back(button);
+  LeaveCriticalSection(&m_Lock);
+}
+
+void SimHost::AnswerMenu(intptr_t item, intptr_t breakCode) {
+  EnterCriticalSection(&m_Lock);
+  m_MenuAnswers.push_back(MenuAnswer{item, breakCode});
+  LeaveCriticalSection(&m_Lock);
+}
+
+void SimHost::AnswerInputBox(const std::wstring& text, intptr_t result) {
+  EnterCriticalSection(&m_Lock);
+  m_InputAnswers.push_back(InputBoxAnswer{result, text});
+  LeaveCriticalSection(&m_Lock);
+}
+
+void SimHost::SetMessages(const GUID& plugin, const std::vector<std::wstring>& messages) {
+  EnterCriticalSection(&m_Lock);
+  bool replaced = false;
+  for (auto& language : m_Languages) {
+    if (SameGuid(language.first, plugin)) {
+      language.second = messages;
+      replaced = true;
+    }
+  }
+  if (!replaced) m_Languages.push_back(std::make_pair(plugin, messages));
+  LeaveCriticalSection(&m_Lock);
+}
+
+void SimHost::SetHandler(const std::string& service, Handler handler) {
+  EnterCriticalSection(&m_Lock);
+  if (handler)
+    m_Handlers[service] = handler;
+  else
+    m_Handlers.erase(service);
+  LeaveCriticalSection(&m_Lock);
+}
+
+std::vector<HostCall> SimHost::Calls() const {
+  EnterCriticalSection(&m_Lock);
+  std::vector<HostCall> calls = m_Calls;
+  LeaveCriticalSection(&m_Lock);
+  return calls;
+}
+
+std::vector<HostCall> SimHost::CallsOf(const std::string& service) const {
+  std::vector<HostCall> calls;
+  for (const HostCall& call : Calls())
+    if (call.service == service) calls.push_back(call);
+  return calls;
+}
+
+void SimHost::ClearCalls() {
+  EnterCriticalSection(&m_Lock);
+  m_Calls.clear();
+  LeaveCriticalSection(&m_Lock);
+}
+
+std::vector<std::wstring> SimHost::TraceLines() const { return CapturedTraceLines(); }
+
+std::vector<std::wstring> SimHost::TraceLinesContaining(const std::wstring& fragment) const {
+  std::vector<std::wstring> lines;
+  for (const std::wstring& line : CapturedTraceLines())
+    if (line.find(fragment) != std::wstring::npos) lines.push_back(line);
+  return lines;
+}
+
+void SimHost::ClearTrace() { ClearCapturedTrace(); }
+
+size_t SimHost::Record(const HostCall& call) {
+  EnterCriticalSection(&m_Lock);
+  m_Calls.push_back(call);
+  size_t index = m_Calls.size() - 1;
+  LeaveCriticalSection(&m_Lock);
+  return index;
+}
+
+void SimHost::SetResult(size_t index, long long result) {
+  EnterCriticalSection(&m_Lock);
+  if (index < m_Calls.size()) m_Calls[index].result = result;
+  LeaveCriticalSection(&m_Lock);
+}
+
+bool SimHost::RunHandler(const HostCall& call, long long* result) {
+  EnterCriticalSection(&m_Lock);
+  auto it = m_Handlers.find(call.service);
+  Handler handler = it != m_Handlers.end() ? it->second : Handler();
+  LeaveCriticalSection(&m_Lock);
+  if (!handler) return false;
+  // Outside the lock: a handler may call back into the plugin.
+  *result = handler(call);
+  return true;
+}
+
+intptr_t SimHost::NextMessageAnswer() {
+  EnterCriticalSection(&m_Lock);
+  intptr_t answer = -1;
+  if (!m_MessageAnswers.empty()) {
+    answer = m_MessageAnswers.front();
+    m_MessageAnswers.pop_front();
+  }
+  LeaveCriticalSection(&m_Lock);
+  return answer;
+}
+
+MenuAnswer SimHost::NextMenuAnswer() {
+  EnterCriticalSection(&m_Lock);
+  MenuAnswer answer = {-1, -1};
+  if (!m_MenuAnswers.empty()) {
+    answer = m_MenuAnswers.front();
+    m_MenuAnswers.pop_front();
+  }
+  LeaveCriticalSection(&m_Lock);
+  return answer;
+}
+
+bool SimHost::NextInputBoxAnswer(InputBoxAnswer* answer) {
+  EnterCriticalSection(&m_Lock);
+  bool have = !m_InputAnswers.empty();
+  if (have) {
+    *answer = m_InputAnswers.front();
+    m_InputAnswers.pop_front();
+  }
+  LeaveCriticalSection(&m_Lock);
+  return have;
+}
+
+const wchar_t* SimHost::MessageText(const GUID& plugin, intptr_t id) const {
+  // The tables are not changed while a plugin runs, so the pointer stays valid.
+  for (const auto& language : m_Languages) {
+    if (!SameGuid(language.first, plugin)) continue;
+    if (id < 0 || static_cast<size_t>(id) >= language.second.size()) return nullptr;
+    return language.second[static_cast<size_t>(id)].c_str();
+  }
+  return nullptr;
+}
+
+}  // namespace simhost

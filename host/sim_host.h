@@ -1,0 +1,166 @@
+// A simulated Far Manager 3 host for end-to-end tests and the demo. It
+// loads plugin modules the way Far 3 does, calls their exports, hands them
+// service tables whose members are real functions that record every call
+// and answer from a script, and captures the debugger output of the
+// process.
+//
+// The service tables are plain function pointers, so the services reach
+// their host through one process-wide "current host": the most recently
+// constructed SimHost that is still alive.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/far3.h"
+#include "host_call.h"
+
+namespace simhost {
+
+class SimHost;
+
+// Copies of what GetGlobalInfoW wrote, taken right after the call.
+struct GlobalInfoCopy {
+  far3::VersionInfo MinFarVersion = {};
+  far3::VersionInfo Version = {};
+  GUID Guid = {};
+  bool hasTitle = false, hasDescription = false, hasAuthor = false;
+  std::wstring Title, Description, Author;
+};
+
+struct MenuCopy {
+  size_t Count = 0;
+  std::vector<GUID> Guids;           // empty when the host got a null array
+  std::vector<std::wstring> Strings;  // a null string reads as empty
+};
+
+// Copies of what GetPluginInfoW wrote, taken right after the call.
+struct PluginInfoCopy {
+  unsigned long long Flags = 0;
+  MenuCopy DiskMenu, PluginMenu, PluginConfig;
+  bool hasCommandPrefix = false;
+  std::wstring CommandPrefix;
+};
+
+// One plugin module the host has loaded.
+struct HostedPlugin {
+  SimHost* host = nullptr;
+  std::wstring path;
+  HMODULE module = nullptr;
+  DWORD loadError = 0;
+  std::vector<std::string> exports;  // names the host's GetProcAddress found
+  far3::PluginStartupInfo startupInfo = {};
+  bool started = false;  // SetStartupInfoW was called
+  bool exited = false;   // ExitFARW was called
+
+  bool Loaded() const { return module != nullptr; }
+  bool HasExport(const char* name) const;
+  FARPROC Export(const char* name) const;  // as the host saw it; null when hidden
+
+  // Typed calls of the exports. A missing export is not called; the typed
+  // wrappers then return an empty result.
+  GlobalInfoCopy GetGlobalInfo();
+  void SetStartupInfo();
+  PluginInfoCopy GetPluginInfo();
+  HANDLE Open(const far3::OpenInfo& info);
+  HANDLE Open(far3::OPENFROM from, const GUID* item, intptr_t data = 0);
+  void ExitFAR();
+
+  // Generic calls: exports taking one record pointer, and the two-argument
+  // GetCustomDataW. `found` tells whether the export was there.
+  intptr_t Call(const char* name, void* info, bool* found = nullptr);
+  intptr_t Call2(const char* name, UINT_PTR a, UINT_PTR b, bool* found = nullptr);
+};
+
+struct MenuAnswer {
+  intptr_t item;
+  intptr_t breakCode;
+};
+
+struct InputBoxAnswer {
+  intptr_t result;
+  std::wstring text;
+};
+
+class SimHost {
+ public:
+  SimHost();
+  ~SimHost();  // ExitFARW for started plugins, FreeLibrary, capture off
+  SimHost(const SimHost&) = delete;
+  SimHost& operator=(const SimHost&) = delete;
+
+  static SimHost* Current();
+
+  // Far 3's export names of build 3000, in the order the host asks for them.
+  static const std::vector<const char*>& KnownExports();
+
+  // LoadLibraryExW(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH), then the
+  // host's GetProcAddress for every known export. Never null; check
+  // Loaded().
+  HostedPlugin* Load(const std::wstring& path);
+  const std::vector<std::unique_ptr<HostedPlugin>>& Plugins() const { return m_Plugins; }
+  // ExitFARW (when started and not yet exited) and FreeLibrary, for all.
+  void UnloadAll();
+
+  // The standard functions shared by all plugins; a test may replace a
+  // member before the plugin's SetStartupInfoW.
+  far3::FarStandardFunctions& StandardFunctions() { return m_Fsf; }
+
+  // --- script ---------------------------------------------------------------
+  // Answers are used in order; an empty queue answers -1 (Message, Menu
+  // with break code -1) or 0 (InputBox: cancelled).
+  void AnswerMessage(intptr_t button);
+  void AnswerMenu(intptr_t item, intptr_t breakCode = -1);
+  void AnswerInputBox(const std::wstring& text, intptr_t result = 1);
+  // GetMsg(PluginId, n) answers messages[n]; null outside the table.
+  void SetMessages(const GUID& plugin, const std::vector<std::wstring>& messages);
+  // MacroControl(..., MCTL_GETAREA, ...) answers this; default 1 (shell).
+  void SetMacroArea(intptr_t area) { m_MacroArea = area; }
+  intptr_t MacroArea() const { return m_MacroArea; }
+  // A handler answers every later call of the service instead of the
+  // built-in behaviour; it gets the recorded call (arguments as integers).
+  typedef std::function<long long(const HostCall&)> Handler;
+  void SetHandler(const std::string& service, Handler handler);
+
+  // --- recorded calls -------------------------------------------------------
+  std::vector<HostCall> Calls() const;
+  std::vector<HostCall> CallsOf(const std::string& service) const;
+  void ClearCalls();
+
+  // --- captured debugger output ---------------------------------------------
+  std::vector<std::wstring> TraceLines() const;
+  std::vector<std::wstring> TraceLinesContaining(const std::wstring& fragment) const;
+  void ClearTrace();
+
+  // --- used by the service functions ----------------------------------------
+  size_t Record(const HostCall& call);
+  void SetResult(size_t index, long long result);
+  bool RunHandler(const HostCall& call, long long* result);
+  intptr_t NextMessageAnswer();
+  MenuAnswer NextMenuAnswer();
+  bool NextInputBoxAnswer(InputBoxAnswer* answer);
+  const wchar_t* MessageText(const GUID& plugin, intptr_t id) const;
+  HANDLE NewScreenHandle() { return reinterpret_cast<HANDLE>(0x5C000000 + ++m_Screens); }
+
+ private:
+  mutable CRITICAL_SECTION m_Lock;
+  std::vector<HostCall> m_Calls;
+  std::deque<intptr_t> m_MessageAnswers;
+  std::deque<MenuAnswer> m_MenuAnswers;
+  std::deque<InputBoxAnswer> m_InputAnswers;
+  std::vector<std::pair<GUID, std::vector<std::wstring>>> m_Languages;
+  std::map<std::string, Handler> m_Handlers;
+  intptr_t m_MacroArea = 1;
+  UINT_PTR m_Screens = 0;
+  far3::FarStandardFunctions m_Fsf = {};
+  std::vector<std::unique_ptr<HostedPlugin>> m_Plugins;
+  SimHost* m_Previous = nullptr;
+};
+
+}  // namespace simhost
