@@ -10,44 +10,24 @@
 #include <cstring>
 #include <string>
 
+#include "../plugins/fakeloader/fakeloader.h"
+#include "../plugins/hookprobe/hookprobe.h"
+
 namespace {
-
-typedef FARPROC(WINAPI* LookupFn)(HMODULE, LPCSTR);
-typedef FARPROC(WINAPI* ImportValueFn)();
-typedef void(WINAPI* SetAnswerFn)(const char*, FARPROC);
-typedef LONG(WINAPI* CallCountFn)(int);
-typedef HMODULE(WINAPI* LastModuleFn)(int);
-typedef LPCSTR(WINAPI* LastNameFn)(int);
-
-const int kFilterCalls = 0;  // fakeloader's KestrinGetProcAddress
-
-std::wstring BinaryPath(const wchar_t* file) {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring dir(path);
-  dir.resize(dir.find_last_of(L"\\/") + 1);
-  return dir + file;
-}
-
-HMODULE LoadSample(const wchar_t* file) { return LoadLibraryW(BinaryPath(file).c_str()); }
 
 class HostHookTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hookprobe_ = LoadSample(L"hookprobe.dll");
-    fakeloader_ = LoadSample(L"fakeloader.dll");
+    hookprobe_ = hookprobe::LoadSample(L"hookprobe.dll");
+    fakeloader_ = hookprobe::LoadSample(L"fakeloader.dll");
     ASSERT_NE(nullptr, hookprobe_);
     ASSERT_NE(nullptr, fakeloader_);
     // hookprobe has no KestrinGetProcAddress, so this lookup is the same
     // hooked or not; its own import table is never hooked in this process,
     // which makes ProbeLookup the reference for unhooked answers.
-    probeLookup_ = reinterpret_cast<LookupFn>(::GetProcAddress(hookprobe_, "ProbeLookup"));
+    probeLookup_ = reinterpret_cast<hookprobe::LookupFn>(::GetProcAddress(hookprobe_, "ProbeLookup"));
     ASSERT_NE(nullptr, probeLookup_);
-    setAnswer_ = reinterpret_cast<SetAnswerFn>(Real(fakeloader_, "FakeLoaderSetAnswer"));
-    callCount_ = reinterpret_cast<CallCountFn>(Real(fakeloader_, "FakeLoaderCallCount"));
-    lastModule_ = reinterpret_cast<LastModuleFn>(Real(fakeloader_, "FakeLoaderLastModule"));
-    lastName_ = reinterpret_cast<LastNameFn>(Real(fakeloader_, "FakeLoaderLastName"));
-    ASSERT_TRUE(setAnswer_ && callCount_ && lastModule_ && lastName_);
+    ASSERT_TRUE(fakeloader::ResolveControls(fakeloader_, probeLookup_, &loader_));
     ASSERT_TRUE(kestrix::HookHostGetProcAddress());
   }
 
@@ -55,11 +35,8 @@ class HostHookTest : public ::testing::Test {
 
   HMODULE hookprobe_ = nullptr;
   HMODULE fakeloader_ = nullptr;
-  LookupFn probeLookup_ = nullptr;
-  SetAnswerFn setAnswer_ = nullptr;
-  CallCountFn callCount_ = nullptr;
-  LastModuleFn lastModule_ = nullptr;
-  LastNameFn lastName_ = nullptr;
+  hookprobe::LookupFn probeLookup_ = nullptr;
+  fakeloader::Controls loader_ = {};
 };
 
 TEST_F(HostHookTest, ReplacesTheHostImportOnceAndRemembersTheRealFunction) {
@@ -67,8 +44,8 @@ TEST_F(HostHookTest, ReplacesTheHostImportOnceAndRemembersTheRealFunction) {
   EXPECT_EQ(reinterpret_cast<FARPROC>(&kestrix::HookedHostGetProcAddress),
             reinterpret_cast<FARPROC>(&::GetProcAddress));
   // hookprobe's import entry holds what the system bound: the real function.
-  ImportValueFn probeImport =
-      reinterpret_cast<ImportValueFn>(Real(hookprobe_, "ProbeImportedGetProcAddress"));
+  hookprobe::ImportValueFn probeImport =
+      reinterpret_cast<hookprobe::ImportValueFn>(Real(hookprobe_, "ProbeImportedGetProcAddress"));
   ASSERT_NE(nullptr, probeImport);
   const FARPROC real = probeImport();
   EXPECT_EQ(real, kestrix::ReplacedHostGetProcAddress());
@@ -83,8 +60,8 @@ TEST_F(HostHookTest, ReplacesTheHostImportOnceAndRemembersTheRealFunction) {
 TEST_F(HostHookTest, LoaderLookupsByNameAreAnsweredByItsFilter) {
   const FARPROC sentinel = Real(fakeloader_, "OpenW");
   ASSERT_NE(nullptr, sentinel);
-  setAnswer_("AnalyseW", nullptr);   // wrapped library cannot serve it
-  setAnswer_("GetFilesW", sentinel);
+  loader_.setAnswer("AnalyseW", nullptr);   // wrapped library cannot serve it
+  loader_.setAnswer("GetFilesW", sentinel);
 
   struct Case {
     const char* name;
@@ -97,27 +74,27 @@ TEST_F(HostHookTest, LoaderLookupsByNameAreAnsweredByItsFilter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const LONG before = callCount_(kFilterCalls);
+    const LONG before = loader_.callCount(fakeloader::kFilterCalls);
     EXPECT_EQ(c.expected, ::GetProcAddress(fakeloader_, c.name));
-    EXPECT_EQ(before + 1, callCount_(kFilterCalls));
-    EXPECT_EQ(fakeloader_, lastModule_(kFilterCalls));
-    EXPECT_STREQ(c.name, lastName_(kFilterCalls));
+    EXPECT_EQ(before + 1, loader_.callCount(fakeloader::kFilterCalls));
+    EXPECT_EQ(fakeloader_, loader_.lastModule(fakeloader::kFilterCalls));
+    EXPECT_STREQ(c.name, loader_.lastName(fakeloader::kFilterCalls));
   }
   // The loader really has the export that the filter hid.
   EXPECT_NE(nullptr, Real(fakeloader_, "AnalyseW"));
 }
 
 TEST_F(HostHookTest, OrdinalLookupsBypassTheFilter) {
-  setAnswer_("AnalyseW", nullptr);
+  loader_.setAnswer("AnalyseW", nullptr);
   const LPCSTR analyseOrdinal = MAKEINTRESOURCEA(12);  // AnalyseW in fakeloader.def
   const FARPROC real = Real(fakeloader_, analyseOrdinal);
   ASSERT_NE(nullptr, real);
   ASSERT_EQ(Real(fakeloader_, "AnalyseW"), real);
 
-  const LONG before = callCount_(kFilterCalls);
+  const LONG before = loader_.callCount(fakeloader::kFilterCalls);
   EXPECT_EQ(real, ::GetProcAddress(fakeloader_, analyseOrdinal));
   EXPECT_EQ(real, kestrix::HookedHostGetProcAddress(fakeloader_, analyseOrdinal));
-  EXPECT_EQ(before, callCount_(kFilterCalls));
+  EXPECT_EQ(before, loader_.callCount(fakeloader::kFilterCalls));
 }
 
 TEST_F(HostHookTest, ModulesWithoutAFilterAnswerAsBefore) {

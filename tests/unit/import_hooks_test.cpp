@@ -10,18 +10,13 @@
 
 #include <cstring>
 #include <string>
+
 #include <vector>
 
+#include "../plugins/fakeloader/fakeloader.h"
+#include "../plugins/hookprobe/hookprobe.h"
+
 namespace {
-
-typedef FARPROC(WINAPI* LookupFn)(HMODULE, LPCSTR);
-typedef FARPROC(WINAPI* ImportValueFn)();
-typedef void(WINAPI* SetAnswerFn)(const char*, FARPROC);
-typedef LONG(WINAPI* CallCountFn)(int);
-typedef HMODULE(WINAPI* LastModuleFn)(int);
-typedef LPCSTR(WINAPI* LastNameFn)(int);
-
-const int kOldCalls = 1;  // fakeloader's KestrinGetOldProcAddress
 
 HMODULE Kernel32() { return GetModuleHandleW(L"kernel32.dll"); }
 ULONG_PTR RealGetProcAddress() {
@@ -32,45 +27,29 @@ ULONG_PTR RealGetTickCount() {
 }
 ULONG_PTR Replacement() { return reinterpret_cast<ULONG_PTR>(&kestrix::HookedModuleGetProcAddress); }
 
-std::wstring BinaryPath(const wchar_t* file) {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring dir(path);
-  dir.resize(dir.find_last_of(L"\\/") + 1);
-  return dir + file;
-}
-
-HMODULE LoadSample(const wchar_t* file) { return LoadLibraryW(BinaryPath(file).c_str()); }
-
 // ---------------------------------------------------------------------------
 // Lookups made from inside a hooked library (hookprobe's ProbeLookup).
 
 class HookedLookupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hookprobe_ = LoadSample(L"hookprobe.dll");
-    far3probe_ = LoadSample(L"far3probe.dll");
-    fakeloader_ = LoadSample(L"fakeloader.dll");
+    hookprobe_ = hookprobe::LoadSample(L"hookprobe.dll");
+    far3probe_ = hookprobe::LoadSample(L"far3probe.dll");
+    fakeloader_ = hookprobe::LoadSample(L"fakeloader.dll");
     ASSERT_TRUE(hookprobe_ && far3probe_ && fakeloader_);
-    probeLookup_ = reinterpret_cast<LookupFn>(::GetProcAddress(hookprobe_, "ProbeLookup"));
-    probeImport_ = reinterpret_cast<ImportValueFn>(::GetProcAddress(hookprobe_, "ProbeImportedGetProcAddress"));
-    setOldAnswer_ = reinterpret_cast<SetAnswerFn>(::GetProcAddress(fakeloader_, "FakeLoaderSetOldAnswer"));
-    callCount_ = reinterpret_cast<CallCountFn>(::GetProcAddress(fakeloader_, "FakeLoaderCallCount"));
-    lastModule_ = reinterpret_cast<LastModuleFn>(::GetProcAddress(fakeloader_, "FakeLoaderLastModule"));
-    lastName_ = reinterpret_cast<LastNameFn>(::GetProcAddress(fakeloader_, "FakeLoaderLastName"));
-    ASSERT_TRUE(probeLookup_ && probeImport_ && setOldAnswer_ && callCount_ && lastModule_ && lastName_);
+    probeLookup_ = reinterpret_cast<hookprobe::LookupFn>(::GetProcAddress(hookprobe_, "ProbeLookup"));
+    probeImport_ = reinterpret_cast<hookprobe::ImportValueFn>(::GetProcAddress(hookprobe_, "ProbeImportedGetProcAddress"));
+    ASSERT_TRUE(probeLookup_ && probeImport_);
+    ASSERT_TRUE(fakeloader::ResolveControls(fakeloader_, &::GetProcAddress, &loader_));
     ASSERT_TRUE(kestrix::HookModule(L"hookprobe.dll", hookprobe_, true));
   }
 
   HMODULE hookprobe_ = nullptr;
   HMODULE far3probe_ = nullptr;
   HMODULE fakeloader_ = nullptr;
-  LookupFn probeLookup_ = nullptr;
-  ImportValueFn probeImport_ = nullptr;
-  SetAnswerFn setOldAnswer_ = nullptr;
-  CallCountFn callCount_ = nullptr;
-  LastModuleFn lastModule_ = nullptr;
-  LastNameFn lastName_ = nullptr;
+  hookprobe::LookupFn probeLookup_ = nullptr;
+  hookprobe::ImportValueFn probeImport_ = nullptr;
+  fakeloader::Controls loader_ = {};
 };
 
 TEST_F(HookedLookupTest, CompletesTheTableWithTheRealGetProcAddress) {
@@ -110,7 +89,7 @@ TEST_F(HookedLookupTest, PatchesTheImportOnceAndRecordsIt) {
 TEST_F(HookedLookupTest, LoaderLookupsYieldTheWrappedLibrarysExport) {
   const FARPROC far2Export = ::GetProcAddress(far3probe_, "SetStartupInfoW");
   ASSERT_NE(nullptr, far2Export);
-  setOldAnswer_("OpenPluginW", far2Export);
+  loader_.setOldAnswer("OpenPluginW", far2Export);
 
   struct Case {
     LPCSTR name;
@@ -123,14 +102,14 @@ TEST_F(HookedLookupTest, LoaderLookupsYieldTheWrappedLibrarysExport) {
   };
   ASSERT_NE(nullptr, ::GetProcAddress(fakeloader_, "OpenW"));
   for (const Case& c : cases) {
-    const LONG before = callCount_(kOldCalls);
+    const LONG before = loader_.callCount(fakeloader::kOldCalls);
     EXPECT_EQ(c.expected, probeLookup_(fakeloader_, c.name));
-    EXPECT_EQ(before + 1, callCount_(kOldCalls));
-    EXPECT_EQ(fakeloader_, lastModule_(kOldCalls));
+    EXPECT_EQ(before + 1, loader_.callCount(fakeloader::kOldCalls));
+    EXPECT_EQ(fakeloader_, loader_.lastModule(fakeloader::kOldCalls));
     if (IS_INTRESOURCE(c.name)) {
-      EXPECT_EQ(c.name, lastName_(kOldCalls));
+      EXPECT_EQ(c.name, loader_.lastName(fakeloader::kOldCalls));
     } else {
-      EXPECT_STREQ(c.name, lastName_(kOldCalls));
+      EXPECT_STREQ(c.name, loader_.lastName(fakeloader::kOldCalls));
     }
   }
 }
@@ -201,12 +180,12 @@ TEST_F(HookedLookupTest, HooksALibraryAgainAfterItWasUnloadedAndReloaded) {
   wchar_t dir[MAX_PATH] = {};
   ASSERT_NE(0u, GetTempPathW(MAX_PATH, dir));
   const std::wstring copy = std::wstring(dir) + L"kestrix_hookprobe_reload.dll";
-  ASSERT_TRUE(CopyFileW(BinaryPath(L"hookprobe.dll").c_str(), copy.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(hookprobe::BinaryPath(L"hookprobe.dll").c_str(), copy.c_str(), FALSE));
 
   HMODULE first = LoadLibraryW(copy.c_str());
   ASSERT_NE(nullptr, first);
   ASSERT_TRUE(kestrix::HookModule(L"reload.dll", first, true));
-  ImportValueFn import = reinterpret_cast<ImportValueFn>(::GetProcAddress(first, "ProbeImportedGetProcAddress"));
+  hookprobe::ImportValueFn import = reinterpret_cast<hookprobe::ImportValueFn>(::GetProcAddress(first, "ProbeImportedGetProcAddress"));
   ASSERT_NE(nullptr, import);
   EXPECT_EQ(reinterpret_cast<FARPROC>(Replacement()), import());
   const size_t records = kestrix::HookedModuleCount();
@@ -214,7 +193,7 @@ TEST_F(HookedLookupTest, HooksALibraryAgainAfterItWasUnloadedAndReloaded) {
 
   HMODULE second = LoadLibraryW(copy.c_str());
   ASSERT_NE(nullptr, second);
-  import = reinterpret_cast<ImportValueFn>(::GetProcAddress(second, "ProbeImportedGetProcAddress"));
+  import = reinterpret_cast<hookprobe::ImportValueFn>(::GetProcAddress(second, "ProbeImportedGetProcAddress"));
   ASSERT_NE(nullptr, import);
   if (second == first) {
     // A fresh image at the old address: its entry holds the real function.
@@ -233,7 +212,7 @@ TEST_F(HookedLookupTest, HooksALibraryAgainAfterItWasUnloadedAndReloaded) {
 
 TEST(HookModuleHandles, RejectsHandlesThatCannotBeImages) {
   const size_t records = kestrix::HookedModuleCount();
-  HMODULE hookprobe = LoadSample(L"hookprobe.dll");
+  HMODULE hookprobe = hookprobe::LoadSample(L"hookprobe.dll");
   ASSERT_NE(nullptr, hookprobe);
   const HMODULE handles[] = {
       nullptr,

@@ -1,14 +1,16 @@
 // Stands in for a loader module: its KestrinGetProcAddress and
 // KestrinGetOldProcAddress answer from tables the test fills, and remember
 // how they were called.
+#include "fakeloader.h"
+
 #include <windows.h>
 
 #include <cstring>
 
 namespace {
 
-const int kFilter = 0;  // KestrinGetProcAddress
-const int kOld = 1;     // KestrinGetOldProcAddress
+const int kFilter = fakeloader::kFilterCalls;
+const int kOld = fakeloader::kOldCalls;
 const int kAnswers = 16;
 const int kNameChars = 64;
 
