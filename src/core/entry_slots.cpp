@@ -11,6 +11,7 @@
 #include "core/passthrough_entries.h"
 #include "core/startup_info.h"
 #include "core/wrapped_plugin.h"
+#include "services/ui_services.h"
 
 namespace kestrix {
 
@@ -94,14 +95,14 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
 
   e[ENTRY_psi2_DefDlgProc] = Neutral<ENTRY_psi2_DefDlgProc>();
   e[ENTRY_psi2_SendDlgMessage] = Neutral<ENTRY_psi2_SendDlgMessage>();
-  e[ENTRY_psi2_ShowHelp] = Neutral<ENTRY_psi2_ShowHelp>();
-  e[ENTRY_psi2_SaveScreen] = Neutral<ENTRY_psi2_SaveScreen>();
-  e[ENTRY_psi2_RestoreScreen] = Neutral<ENTRY_psi2_RestoreScreen>();
-  e[ENTRY_psi2_Text] = Neutral<ENTRY_psi2_Text>();
+  e[ENTRY_psi2_ShowHelp] = Slot<ENTRY_psi2_ShowHelp>(&ShowHelp);
+  e[ENTRY_psi2_SaveScreen] = Slot<ENTRY_psi2_SaveScreen>(&SaveScreen);
+  e[ENTRY_psi2_RestoreScreen] = Slot<ENTRY_psi2_RestoreScreen>(&RestoreScreen);
+  e[ENTRY_psi2_Text] = Slot<ENTRY_psi2_Text>(&Text);
   e[ENTRY_psi2_Editor] = Neutral<ENTRY_psi2_Editor>();
   e[ENTRY_psi2_Viewer] = Neutral<ENTRY_psi2_Viewer>();
-  e[ENTRY_psi2_Menu] = Neutral<ENTRY_psi2_Menu, (UINT_PTR)-1>();
-  e[ENTRY_psi2_Message] = Neutral<ENTRY_psi2_Message, (UINT_PTR)-1>();
+  e[ENTRY_psi2_Menu] = Slot<ENTRY_psi2_Menu>(&Menu);
+  e[ENTRY_psi2_Message] = Slot<ENTRY_psi2_Message>(&Message);
   e[ENTRY_psi2_DialogInit] = Neutral<ENTRY_psi2_DialogInit, kInvalidHandle>();
   e[ENTRY_psi2_DialogRun] = Neutral<ENTRY_psi2_DialogRun, (UINT_PTR)-1>();
   e[ENTRY_psi2_DialogFree] = Neutral<ENTRY_psi2_DialogFree>();
@@ -110,12 +111,12 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_FreeDirList] = Neutral<ENTRY_psi2_FreeDirList>();
   e[ENTRY_psi2_GetPluginDirList] = Neutral<ENTRY_psi2_GetPluginDirList>();
   e[ENTRY_psi2_FreePluginDirList] = Neutral<ENTRY_psi2_FreePluginDirList>();
-  e[ENTRY_psi2_CmpName] = Neutral<ENTRY_psi2_CmpName>();
-  e[ENTRY_psi2_GetMsg] = Slot<ENTRY_psi2_GetMsg>(&EmptyMessage);
+  e[ENTRY_psi2_CmpName] = Slot<ENTRY_psi2_CmpName>(&CmpName);
+  e[ENTRY_psi2_GetMsg] = Slot<ENTRY_psi2_GetMsg>(&GetMsg);
   e[ENTRY_psi2_AdvControl] = Neutral<ENTRY_psi2_AdvControl>();
   e[ENTRY_psi2_ViewerControl] = Neutral<ENTRY_psi2_ViewerControl>();
   e[ENTRY_psi2_EditorControl] = Neutral<ENTRY_psi2_EditorControl>();
-  e[ENTRY_psi2_InputBox] = Neutral<ENTRY_psi2_InputBox>();
+  e[ENTRY_psi2_InputBox] = Slot<ENTRY_psi2_InputBox>(&InputBox);
   e[ENTRY_psi2_PluginsControl] = Neutral<ENTRY_psi2_PluginsControl>();
   e[ENTRY_psi2_FileFilterControl] = Neutral<ENTRY_psi2_FileFilterControl>();
   e[ENTRY_psi2_RegExpControl] = Neutral<ENTRY_psi2_RegExpControl>();

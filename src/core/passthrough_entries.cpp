@@ -25,8 +25,6 @@ int WINAPI PassGetNumberOfLinks(WrappedPlugin* wpi, const wchar_t* Name) {
   return (int)wpi->fsf3.GetNumberOfLinks(Name);
 }
 
-const wchar_t* WINAPI EmptyMessage(WrappedPlugin*, INT_PTR, int) { return L""; }
-
 wchar_t* WINAPI UnchangedLine(WrappedPlugin*, wchar_t* Line, int, int, DWORD) { return Line; }
 
 }  // namespace kestrix

@@ -13,8 +13,6 @@ intptr_t WINAPI PassGetCustomData(WrappedPlugin* wpi, const wchar_t* FilePath,
 void WINAPI PassFreeCustomData(WrappedPlugin* wpi, wchar_t* CustomData);
 int WINAPI PassGetNumberOfLinks(WrappedPlugin* wpi, const wchar_t* Name);
 
-// Until the language service is wired: Far 2 code never gets a null text.
-const wchar_t* WINAPI EmptyMessage(WrappedPlugin* wpi, INT_PTR PluginNumber, int MsgId);
 // Until keyboard-layout conversion is wired: the line comes back unchanged.
 wchar_t* WINAPI UnchangedLine(WrappedPlugin* wpi, wchar_t* Line, int StartPos, int EndPos,
                               DWORD Flags);
