@@ -101,7 +101,7 @@ std::wstring HostCall::Describe() const {
       out += L"{" + GuidText(arg.guid) + L"}";
     else if (arg.value == 0)
       out += L"0";
-    else if (arg.value >= -16 && arg.value <= 4096)
+    else if (arg.name.find("Flags") == std::string::npos && arg.value >= -16 && arg.value <= 4096)
       out += std::to_wstring(arg.value);
     else
       out += Hex(arg.value);

@@ -37,7 +37,12 @@ bool RemoveTree(const std::wstring& path) {
   return RemoveDirectoryW(path.c_str()) != 0;
 }
 
-// Folder names are "<tag>-<pid>-<n>"; one whose process is gone is stale.
+// Every folder holds a lock file its owner keeps open without delete
+// sharing; a folder whose lock file can be deleted has no live owner.
+const wchar_t kLockFile[] = L".kestrix-host-lock";
+// A kept folder (the demo's) is never removed by someone else.
+const wchar_t kKeepFile[] = L".kestrix-host-keep";
+
 void RemoveStaleFolders(const std::wstring& root) {
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW((root + L"\\*").c_str(), &data);
@@ -45,15 +50,12 @@ void RemoveStaleFolders(const std::wstring& root) {
   do {
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     std::wstring name = data.cFileName;
-    size_t first = name.find(L'-');
-    size_t second = first == std::wstring::npos ? first : name.find(L'-', first + 1);
-    if (second == std::wstring::npos) continue;
-    DWORD pid = static_cast<DWORD>(wcstoul(name.c_str() + first + 1, nullptr, 10));
-    if (pid == GetCurrentProcessId()) continue;
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    bool alive = process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    if (process) CloseHandle(process);
-    if (!alive) RemoveTree(root + L"\\" + name);
+    if (name == L"." || name == L"..") continue;
+    std::wstring folder = root + L"\\" + name;
+    if (GetFileAttributesW((folder + L"\\" + kKeepFile).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    std::wstring lock = folder + L"\\" + kLockFile;
+    if (GetFileAttributesW(lock.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(lock.c_str())) continue;
+    RemoveTree(folder);
   } while (FindNextFileW(find, &data));
   FindClose(find);
 }
@@ -100,6 +102,7 @@ std::wstring IniNameFor(const std::wstring& loaderFile) {
 
 PluginFolder::~PluginFolder() {
   if (m_Owned && !m_Keep) Remove();
+  if (m_Lock != INVALID_HANDLE_VALUE) CloseHandle(m_Lock);
 }
 
 bool PluginFolder::Create(const std::wstring& tag) {
@@ -109,12 +112,18 @@ bool PluginFolder::Create(const std::wstring& tag) {
   RemoveStaleFolders(root);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::wstring path = root + L"\\" + tag + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(GetTickCount() % 1000000) + L"-" +
                         std::to_wstring(InterlockedIncrement(&counter));
-    if (CreateDirectoryW(path.c_str(), nullptr)) {
-      m_Path = path;
-      m_Owned = true;
-      return true;
+    if (!CreateDirectoryW(path.c_str(), nullptr)) continue;
+    m_Lock = CreateFileW((path + L"\\" + kLockFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (m_Lock == INVALID_HANDLE_VALUE) {
+      RemoveDirectoryW(path.c_str());
+      continue;
     }
+    m_Path = path;
+    m_Owned = true;
+    return true;
   }
   return false;
 }
@@ -183,7 +192,16 @@ std::vector<std::wstring> PluginFolder::List(const std::wstring& pattern) const 
   return names;
 }
 
+void PluginFolder::Keep() {
+  m_Keep = true;
+  if (!m_Path.empty()) WriteBytes(kKeepFile, std::string());
+}
+
 bool PluginFolder::Remove() {
+  if (m_Lock != INVALID_HANDLE_VALUE) {
+    CloseHandle(m_Lock);
+    m_Lock = INVALID_HANDLE_VALUE;
+  }
   if (m_Path.empty()) return true;
   bool gone = RemoveTree(m_Path);
   if (gone) m_Path.clear();

@@ -24,13 +24,14 @@ class PluginFolder {
   PluginFolder(const PluginFolder&) = delete;
   PluginFolder& operator=(const PluginFolder&) = delete;
 
-  // A fresh, unique folder under %TEMP%\kestrix-host\. Folders left behind
-  // by earlier processes that have ended are removed first (a DLL still
-  // mapped by a live process cannot be deleted, so leftovers happen).
+  // A fresh, unique folder under %TEMP%\kestrix-host\. A DLL still mapped
+  // by the process cannot be deleted, so folders may outlive their owner;
+  // such leftovers of processes that have ended are removed here first.
   bool Create(const std::wstring& tag);
   // Uses an existing folder; it is never removed.
   bool Adopt(const std::wstring& path);
-  void Keep() { m_Keep = true; }
+  // Leaves the folder in place for good (the demo's second run uses it).
+  void Keep();
 
   const std::wstring& Path() const { return m_Path; }  // no trailing backslash
   std::wstring File(const std::wstring& name) const;
@@ -50,6 +51,7 @@ class PluginFolder {
 
  private:
   std::wstring m_Path;
+  void* m_Lock = reinterpret_cast<void*>(-1);  // the open lock file (INVALID_HANDLE_VALUE)
   bool m_Owned = false;
   bool m_Keep = false;
 };

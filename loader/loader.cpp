@@ -31,8 +31,10 @@ wchar_t g_ErrorLine[kErrorLineSize];
 wchar_t g_LoaderPath[MAX_PATH];
 const wchar_t* g_LoaderName = L"";
 
-// InitPlugin succeeded and ExitFARW has not yet ended the instance.
-bool g_Ready = false;
+// Ready: InitPlugin succeeded, calls are forwarded. Failed: the failure
+// display answers. Exited: ExitFARW ended the instance; neutral answers only.
+enum LoaderState { kFailed, kReady, kExited };
+LoaderState g_State = kFailed;
 
 // Failure display state: the host's tables (copied, the host may reuse its
 // record), the identity shown and the single menu string.
@@ -118,7 +120,7 @@ struct Forwarder<Entry, std::index_sequence<I...>> {
   static UINT_PTR WINAPI Call(Word<I>... args) {
     typedef UINT_PTR(WINAPI * SlotFn)(void*, Word<I>...);
     EntryPoint slot = g_Info.Entries[Entry];
-    if (!g_Ready || !slot) return 0;
+    if (g_State != kReady || !slot) return 0;
     return reinterpret_cast<SlotFn>(slot)(g_Info.Instance, args...);
   }
 };
@@ -220,7 +222,7 @@ void StartKestrix(HMODULE self) {
   int result = initPlugin(&g_Info);
   Trace(L"%ls: InitPlugin returned %d", g_LoaderName, result);
   if (result == kestrix::INIT_OK && g_Info.Instance) {
-    g_Ready = true;
+    g_State = kReady;
     return;
   }
   g_Info.Instance = nullptr;
@@ -251,27 +253,28 @@ bool IsOptionalExport(const char* name) {
 extern "C" {
 
 FARPROC WINAPI KestrinGetProcAddress(HMODULE module, const char* name) {
-  if (g_Ready)
+  if (g_State == kReady)
     return reinterpret_cast<FARPROC>(CallSlot(kestrix::ENTRY_KestrinGetProcAddress,
                                               reinterpret_cast<UINT_PTR>(module),
                                               reinterpret_cast<UINT_PTR>(name)));
+  // Failed or exited: nothing can serve the optional exports.
   if (reinterpret_cast<UINT_PTR>(name) > 0xFFFF && IsOptionalExport(name)) return nullptr;
   return GetProcAddress(module, name);
 }
 
 FARPROC WINAPI KestrinGetOldProcAddress(HMODULE module, const char* name) {
-  if (!g_Ready) return nullptr;
+  if (g_State != kReady) return nullptr;
   return reinterpret_cast<FARPROC>(CallSlot(kestrix::ENTRY_KestrinGetOldProcAddress,
                                             reinterpret_cast<UINT_PTR>(module),
                                             reinterpret_cast<UINT_PTR>(name)));
 }
 
 void WINAPI GetGlobalInfoW(far3::GlobalInfo* info) {
-  if (g_Ready) {
+  if (g_State == kReady) {
     CallSlot(kestrix::ENTRY_GetGlobalInfoW, reinterpret_cast<UINT_PTR>(info));
     return;
   }
-  if (!info) return;
+  if (g_State != kFailed || !info) return;
   info->MinFarVersion = far3::VersionInfo{3, 0, 0, 2949, far3::VS_RELEASE};
   info->Version = far3::VersionInfo{1, 0, 0, 0, far3::VS_RELEASE};
   info->Guid = g_FallbackGuid;
@@ -281,11 +284,11 @@ void WINAPI GetGlobalInfoW(far3::GlobalInfo* info) {
 }
 
 void WINAPI SetStartupInfoW(const far3::PluginStartupInfo* info) {
-  if (g_Ready) {
+  if (g_State == kReady) {
     CallSlot(kestrix::ENTRY_SetStartupInfoW, reinterpret_cast<UINT_PTR>(info));
     return;
   }
-  if (!info) return;
+  if (g_State != kFailed || !info) return;
   g_Psi = *info;
   if (info->FSF) {
     g_Fsf = *info->FSF;
@@ -295,21 +298,21 @@ void WINAPI SetStartupInfoW(const far3::PluginStartupInfo* info) {
 }
 
 void WINAPI GetPluginInfoW(far3::PluginInfo* info) {
-  if (g_Ready) {
+  if (g_State == kReady) {
     CallSlot(kestrix::ENTRY_GetPluginInfoW, reinterpret_cast<UINT_PTR>(info));
     return;
   }
-  if (!info || info->StructSize == 0) return;
+  if (g_State != kFailed || !info || info->StructSize == 0) return;
   info->PluginMenu.Guids = &g_FallbackGuid;
   info->PluginMenu.Strings = g_MenuStrings;
   info->PluginMenu.Count = 1;
 }
 
 HANDLE WINAPI OpenW(const far3::OpenInfo* info) {
-  if (g_Ready)
+  if (g_State == kReady)
     return reinterpret_cast<HANDLE>(
         CallSlot(kestrix::ENTRY_OpenW, reinterpret_cast<UINT_PTR>(info)));
-  if (g_HavePsi && g_Psi.Message) {
+  if (g_State == kFailed && g_HavePsi && g_Psi.Message) {
     g_Psi.Message(&g_FallbackGuid, &kMessageGuid,
                   far3::FMSG_WARNING | far3::FMSG_ALLINONE | far3::FMSG_MB_OK, nullptr,
                   reinterpret_cast<const wchar_t* const*>(g_ErrorText), 0, 0);
@@ -318,22 +321,22 @@ HANDLE WINAPI OpenW(const far3::OpenInfo* info) {
 }
 
 void WINAPI ExitFARW(const far3::ExitInfo* info) {
-  if (!g_Ready) return;
+  if (g_State != kReady) return;
   CallSlot(kestrix::ENTRY_ExitFARW, reinterpret_cast<UINT_PTR>(info));
   // The slot destroyed the instance; nothing may reach it any more.
-  g_Ready = false;
+  g_State = kExited;
   g_Info.Instance = nullptr;
 }
 
 intptr_t WINAPI GetCustomDataW(const wchar_t* filePath, wchar_t** customData) {
-  if (!g_Ready) return 0;
+  if (g_State != kReady) return 0;
   return static_cast<intptr_t>(CallSlot(kestrix::ENTRY_GetCustomDataW,
                                         reinterpret_cast<UINT_PTR>(filePath),
                                         reinterpret_cast<UINT_PTR>(customData)));
 }
 
 void WINAPI FreeCustomDataW(wchar_t* customData) {
-  if (g_Ready)
+  if (g_State == kReady)
     CallSlot(kestrix::ENTRY_FreeCustomDataW, reinterpret_cast<UINT_PTR>(customData));
 }
 
@@ -343,7 +346,7 @@ void WINAPI FreeCustomDataW(wchar_t* customData) {
 // them they give the host the answer that means "not handled".
 #define KESTRIX_FORWARD_EXPORT(Name, Neutral)                                          \
   extern "C" intptr_t WINAPI Name(void* info) {                                       \
-    if (!g_Ready) return (Neutral);                                                   \
+    if (g_State != kReady) return (Neutral);                                          \
     return static_cast<intptr_t>(                                                     \
         CallSlot(kestrix::ENTRY_##Name, reinterpret_cast<UINT_PTR>(info)));           \
   }
