@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
 # The main job: set up, build everything, then let the simulated Far 3 host
-# load a sample Far 2 plugin through the loader and Kestrix, twice (the
-# second run reads the menu GUIDs back from the INI file).
+# load a sample Far 2 plugin through the loader and Kestrix in a fresh
+# folder, and a second time from the same folder (the plugin's GUID and its
+# menu GUIDs are read back from the INI file the first run created).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 build="${KESTRIX_BUILD:-$root/build}"
 export KESTRIX_WINEPREFIX="$build/wineprefix"
-"$root/scripts/wine-run.sh" "$build/bin/kxhost.exe" demo "$build/bin/far2basic.dll"
+run() { "$root/scripts/wine-run.sh" "$build/bin/kxhost.exe" "$@"; }
+
+first="$(mktemp)"
+trap 'rm -f "$first"' EXIT
+echo "=== First start: a fresh folder ==="
+run demo "$build/bin/far2basic.dll" | tee "$first"
+folder="$(sed -n 's/^Run again with: kxhost demo --folder //p' "$first" | tr -d '\r' | tail -n 1)"
+if [ -n "$folder" ]; then
+  echo
+  echo "=== Second start: the same folder ==="
+  run demo --folder "$folder"
+fi
