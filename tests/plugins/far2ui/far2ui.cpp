@@ -1,0 +1,94 @@
+// Sample Far 2 plugin that talks to the user: its plugins-menu items are
+// named with psi.GetMsg (the host's language table), and opening one asks a
+// question with psi.Message. The button the user chose is kept for the
+// host to read (UiLastButton); the psi table it received is exported too
+// (UiStartupInfo) so a test can call every member the way a plugin does.
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "api/far2.h"
+
+namespace {
+
+// Language table: what the host answers GetMsg with.
+enum MessageId {
+  MMenuGreet = 0,
+  MMenuAsk = 1,
+  MTitle = 2,
+  MQuestion = 3,
+  MYes = 4,
+  MNo = 5,
+};
+
+far2::PluginStartupInfo g_Psi;
+far2::FarStandardFunctions g_Fsf;
+bool g_Started = false;
+const wchar_t* g_MenuStrings[2];
+int g_LastButton = -100;  // no message shown yet
+int g_LastItem = -1;
+int g_Messages = 0;
+std::wstring g_Log;
+
+void Log(const wchar_t* format, ...) {
+  wchar_t text[512];
+  va_list args;
+  va_start(args, format);
+  int n = _vsnwprintf(text, 511, format, args);
+  va_end(args);
+  if (n < 0 || n > 511) n = 511;
+  text[n] = 0;
+  g_Log += text;
+  g_Log += L'\n';
+}
+
+const wchar_t* Msg(int id) { return g_Psi.GetMsg(g_Psi.ModuleNumber, id); }
+
+}  // namespace
+
+extern "C" {
+
+void WINAPI SetStartupInfoW(const far2::PluginStartupInfo* info) {
+  if (!info) return;
+  g_Psi = *info;
+  if (info->FSF) {
+    g_Fsf = *info->FSF;
+    g_Psi.FSF = &g_Fsf;
+  }
+  g_Started = true;
+  Log(L"SetStartupInfoW");
+}
+
+void WINAPI GetPluginInfoW(far2::PluginInfo* info) {
+  if (!info || !g_Started) return;
+  // Asked every time: the strings belong to the host's table.
+  g_MenuStrings[0] = Msg(MMenuGreet);
+  g_MenuStrings[1] = Msg(MMenuAsk);
+  Log(L"GetPluginInfoW \"%ls\" \"%ls\"", g_MenuStrings[0], g_MenuStrings[1]);
+  info->PluginMenuStrings = g_MenuStrings;
+  info->PluginMenuStringsNumber = 2;
+}
+
+HANDLE WINAPI OpenPluginW(int openFrom, INT_PTR item) {
+  if (!g_Started) return INVALID_HANDLE_VALUE;
+  g_LastItem = static_cast<int>(item);
+  const wchar_t* items[] = {Msg(MTitle), Msg(MQuestion), Msg(MYes), Msg(MNo)};
+  g_LastButton = g_Psi.Message(g_Psi.ModuleNumber, far2::FMSG_WARNING | far2::FMSG_LEFTALIGN,
+                               L"Question", items, 4, 2);
+  ++g_Messages;
+  Log(L"OpenPluginW OpenFrom=%d Item=%d Message=%d", openFrom, g_LastItem, g_LastButton);
+  // Nothing to show on a panel.
+  return INVALID_HANDLE_VALUE;
+}
+
+void WINAPI ExitFARW() { Log(L"ExitFARW"); }
+
+int WINAPI UiLastButton() { return g_LastButton; }
+int WINAPI UiLastItem() { return g_LastItem; }
+int WINAPI UiMessageCount() { return g_Messages; }
+const far2::PluginStartupInfo* WINAPI UiStartupInfo() { return g_Started ? &g_Psi : nullptr; }
+const wchar_t* WINAPI UiLog() { return g_Log.c_str(); }
+
+}  // extern "C"

@@ -1,0 +1,577 @@
+// The simple user-interface members of psi2 against the simulated host's
+// recording service table: what reaches the host (flags, GUIDs, converted
+// menu items and break keys, colours) and what comes back to the module.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/far2.h"
+#include "api/far3.h"
+#include "core/module_state.h"
+#include "core/wrapped_plugin.h"
+#include "core/wrapper_heap.h"
+#include "host_services.h"
+#include "services/ui_services.h"
+#include "sim_host.h"
+
+using namespace kestrix;
+using simhost::HostCall;
+using simhost::SameGuid;
+
+namespace {
+
+const GUID kPluginGuid = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+const GUID kMessageGuid = {0xA0000001, 0xAAAA, 0xAAAA, {1, 1, 1, 1, 1, 1, 1, 1}};
+const GUID kMenuGuid = {0xB0000002, 0xBBBB, 0xBBBB, {2, 2, 2, 2, 2, 2, 2, 2}};
+const GUID kInputGuid = {0xC0000003, 0xCCCC, 0xCCCC, {3, 3, 3, 3, 3, 3, 3, 3}};
+const UINT_PTR kModuleNumber = 0x6D000000;
+
+class UiServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ModuleStartup(GetModuleHandleW(nullptr));
+    LoaderInfo info;
+    memset(&info, 0, sizeof(info));
+    info.StructSize = LOADERINFO_SIZE;
+    wpi = WrapperNew<WrappedPlugin>(&info);
+    ASSERT_NE(nullptr, wpi);
+    wcscpy(wpi->ms_PluginFile, L"uitest.dll");
+    wpi->mh_Dll = reinterpret_cast<HMODULE>(kModuleNumber);
+    wpi->m_PluginGuid = kPluginGuid;
+    wpi->m_ApiMessageGuid = kMessageGuid;
+    wpi->m_ApiMenuGuid = kMenuGuid;
+    wpi->m_ApiInputGuid = kInputGuid;
+    simhost::FillStandardFunctions(&wpi->fsf3);
+    simhost::FillStartupInfo(&wpi->psi3, L"uitest.dll", &wpi->fsf3);
+  }
+  void TearDown() override {
+    WrapperDelete(wpi);
+    ModuleShutdown();
+  }
+
+  // The one call the host got of `service`; fails the test otherwise.
+  HostCall Only(const char* service) {
+    std::vector<HostCall> calls = host.CallsOf(service);
+    EXPECT_EQ(1u, calls.size()) << service;
+    return calls.empty() ? HostCall() : calls[0];
+  }
+
+  // The host got the plugin's GUID and the service's own.
+  void ExpectGuids(const HostCall& call, const GUID& id) {
+    ASSERT_TRUE(call.HasGuid("PluginId")) << call.service;
+    ASSERT_TRUE(call.HasGuid("Id")) << call.service;
+    EXPECT_TRUE(SameGuid(kPluginGuid, call.Guid("PluginId"))) << call.service;
+    EXPECT_TRUE(SameGuid(id, call.Guid("Id"))) << call.service;
+  }
+
+  int MenuOf(DWORD flags, const int* breakKeys, int* breakCode, const void* items, int count) {
+    return Menu(wpi, 0, 5, 6, 7, flags, L"Title", L"Bottom", L"MenuTopic", breakKeys, breakCode,
+                static_cast<const far2::FarMenuItem*>(items), count);
+  }
+
+  simhost::SimHost host;
+  WrappedPlugin* wpi = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Message
+
+struct MessageFlagsCase {
+  DWORD far2;
+  unsigned long long far3;
+};
+
+const MessageFlagsCase kMessageFlags[] = {
+    {0x00000000, 0x00},
+    {far2::FMSG_WARNING, far3::FMSG_WARNING},
+    {far2::FMSG_ERRORTYPE, far3::FMSG_ERRORTYPE},
+    {far2::FMSG_KEEPBACKGROUND, far3::FMSG_KEEPBACKGROUND},
+    {far2::FMSG_DOWN, 0x00},
+    {far2::FMSG_LEFTALIGN, far3::FMSG_LEFTALIGN},
+    {far2::FMSG_ALLINONE, far3::FMSG_ALLINONE},
+    {far2::FMSG_LEFTALIGN | far2::FMSG_DOWN | far2::FMSG_MB_YESNO,
+     far3::FMSG_LEFTALIGN | far3::FMSG_MB_YESNO},
+    {far2::FMSG_MB_OK, far3::FMSG_MB_OK},
+    {far2::FMSG_MB_OKCANCEL, far3::FMSG_MB_OKCANCEL},
+    {far2::FMSG_MB_ABORTRETRYIGNORE | far2::FMSG_WARNING,
+     far3::FMSG_MB_ABORTRETRYIGNORE | far3::FMSG_WARNING},
+    {far2::FMSG_MB_YESNO, far3::FMSG_MB_YESNO},
+    {far2::FMSG_MB_YESNOCANCEL, far3::FMSG_MB_YESNOCANCEL},
+    {far2::FMSG_MB_RETRYCANCEL, far3::FMSG_MB_RETRYCANCEL},
+    // No Far 3 button set of these numbers: the message gets no button bits.
+    {0x00070000, 0x00},
+    {0x00080000 | far2::FMSG_WARNING, far3::FMSG_WARNING},
+    {0x000F0000, 0x00},
+    // Bits outside the table are dropped.
+    {0x00000040 | 0x00100000 | 0x80000000, 0x00},
+    {0xFFFFFFFF, far3::FMSG_WARNING | far3::FMSG_ERRORTYPE | far3::FMSG_KEEPBACKGROUND |
+                     far3::FMSG_LEFTALIGN | far3::FMSG_ALLINONE},
+};
+
+TEST_F(UiServices, MessageFlagsAndButtonSetsReachTheHostMapped) {
+  const wchar_t* const lines[] = {L"Title", L"Line one", L"&Yes", L"&No"};
+  const wchar_t* allInOne = L"Title\nLine one\n&Yes\n&No";
+  const std::vector<std::wstring> expectedLines(lines, lines + 4);
+  int answer = 0;
+  for (const MessageFlagsCase& c : kMessageFlags) {
+    SCOPED_TRACE(testing::Message() << std::hex << "Far 2 flags 0x" << c.far2);
+    host.ClearCalls();
+    host.AnswerMessage(++answer);
+    // With FMSG_ALLINONE the item pointer is one text with line breaks.
+    const wchar_t* const* items = (c.far2 & far2::FMSG_ALLINONE)
+                                      ? reinterpret_cast<const wchar_t* const*>(allInOne)
+                                      : lines;
+    EXPECT_EQ(answer, Message(wpi, 0x1234, c.far2, L"Topic", items, 4, 2));
+    HostCall call = Only("Message");
+    EXPECT_EQ(c.far3, static_cast<unsigned long long>(call.Int("Flags")));
+    ExpectGuids(call, kMessageGuid);
+    EXPECT_EQ(L"Topic", call.Text("HelpTopic"));
+    EXPECT_EQ(4, call.Int("ItemsNumber"));
+    EXPECT_EQ(2, call.Int("ButtonsNumber"));
+    EXPECT_EQ(expectedLines, call.items);
+  }
+}
+
+TEST_F(UiServices, MessageCancelledByTheUserGivesMinusOne) {
+  const wchar_t* const lines[] = {L"Title", L"Text", L"Ok"};
+  EXPECT_EQ(-1, Message(wpi, 0, 0, nullptr, lines, 3, 1));
+  EXPECT_FALSE(Only("Message").HasText("HelpTopic"));
+}
+
+// ---------------------------------------------------------------------------
+// Menu
+
+struct MenuFlagsCase {
+  DWORD far2;
+  unsigned long long far3;
+};
+
+const MenuFlagsCase kMenuFlags[] = {
+    {0x00, 0x00},
+    {far2::FMENU_SHOWAMPERSAND, far3::FMENU_SHOWAMPERSAND},
+    {far2::FMENU_WRAPMODE, far3::FMENU_WRAPMODE},
+    {far2::FMENU_AUTOHIGHLIGHT, far3::FMENU_AUTOHIGHLIGHT},
+    {far2::FMENU_REVERSEAUTOHIGHLIGHT, far3::FMENU_REVERSEAUTOHIGHLIGHT},
+    {far2::FMENU_CHANGECONSOLETITLE, far3::FMENU_CHANGECONSOLETITLE},
+    {far2::FMENU_CHANGECONSOLETITLE | far2::FMENU_WRAPMODE, 0x12},
+    // The Far 2 0x10 has no meaning; in Far 3 it would change the title.
+    {0x10, 0x00},
+    {0xFFFFFFFF & ~far2::FMENU_USEEXT, 0x1F},
+};
+
+TEST_F(UiServices, MenuFlagsReachTheHostMapped) {
+  far2::FarMenuItem item = {L"Only", 0, 0, 0};
+  for (const MenuFlagsCase& c : kMenuFlags) {
+    SCOPED_TRACE(testing::Message() << std::hex << "Far 2 flags 0x" << c.far2);
+    host.ClearCalls();
+    MenuOf(c.far2, nullptr, nullptr, &item, 1);
+    EXPECT_EQ(c.far3, static_cast<unsigned long long>(Only("Menu").Int("Flags")));
+  }
+}
+
+TEST_F(UiServices, MenuPassesItsArgumentsAndGuidsAndReturnsTheHostsChoice) {
+  far2::FarMenuItem items[] = {{L"One", 0, 0, 0}, {L"Two", 0, 0, 0}};
+  host.AnswerMenu(1);
+  EXPECT_EQ(1, Menu(wpi, 0x777, 5, 6, 7, 0, L"Title", L"Bottom", L"MenuTopic", nullptr, nullptr,
+                    items, 2));
+  HostCall call = Only("Menu");
+  ExpectGuids(call, kMenuGuid);
+  EXPECT_EQ(5, call.Int("X"));
+  EXPECT_EQ(6, call.Int("Y"));
+  EXPECT_EQ(7, call.Int("MaxHeight"));
+  EXPECT_EQ(L"Title", call.Text("Title"));
+  EXPECT_EQ(L"Bottom", call.Text("Bottom"));
+  EXPECT_EQ(L"MenuTopic", call.Text("HelpTopic"));
+  EXPECT_EQ(2, call.Int("ItemsNumber"));
+  EXPECT_EQ(0, call.Int("BreakCode"));
+  // Nothing queued: the user closed the menu.
+  EXPECT_EQ(-1, MenuOf(0, nullptr, nullptr, items, 2));
+}
+
+TEST_F(UiServices, PlainMenuItemsBecomeItemFlags) {
+  far2::FarMenuItem items[] = {
+      {L"plain", 0, 0, 0},
+      {L"selected", 1, 0, 0},
+      {L"checked", 0, -1, 0},
+      {nullptr, 0, 0, 7},
+      {L"all", 2, 3, 4},
+  };
+  const unsigned long long expected[] = {
+      0,
+      far3::MIF_SELECTED,
+      far3::MIF_CHECKED,
+      far3::MIF_SEPARATOR,
+      far3::MIF_SELECTED | far3::MIF_CHECKED | far3::MIF_SEPARATOR,
+  };
+  MenuOf(0, nullptr, nullptr, items, 5);
+  HostCall call = Only("Menu");
+  ASSERT_EQ(5u, call.menuItems.size());
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const simhost::RecordedMenuItem& got = call.menuItems[i];
+    EXPECT_EQ(expected[i], got.Flags);
+    EXPECT_EQ(items[i].Text != nullptr, got.hasText);
+    if (items[i].Text) {
+      EXPECT_EQ(items[i].Text, got.Text);
+    }
+    EXPECT_EQ(0, got.VirtualKeyCode);
+    EXPECT_EQ(0u, got.ControlKeyState);
+    EXPECT_EQ(0, got.UserData);
+  }
+}
+
+struct ExtendedItemCase {
+  DWORD flags;
+  DWORD accelKey;  // Far 2 key code
+  unsigned long long far3Flags;
+  WORD virtualKey;
+  DWORD controlState;
+};
+
+const ExtendedItemCase kExtendedItems[] = {
+    // The low 16 bits hold a check-mark character; they have no Far 3 meaning.
+    {far2::MIF_SELECTED | L'+', 0, far3::MIF_SELECTED, 0, 0},
+    {far2::MIF_CHECKED | far2::MIF_DISABLE, far2::KEY_CTRL | 'A',
+     far3::MIF_CHECKED | far3::MIF_DISABLE, 'A', LEFT_CTRL_PRESSED},
+    {far2::MIF_GRAYED, 0x10074 /* KEY_F5 */, far3::MIF_GRAYED, VK_F5, 0},
+    {far2::MIF_HIDDEN | 0x80000000, far2::KEY_SHIFT | 0x10070 /* F1 */, far3::MIF_HIDDEN, VK_F1,
+     SHIFT_PRESSED},
+    {far2::MIF_SEPARATOR | 0x00400000, far2::KEY_RALT | far2::KEY_DEL, far3::MIF_SEPARATOR,
+     VK_DELETE, RIGHT_ALT_PRESSED | ENHANCED_KEY},
+    // A mouse "key" is no accelerator.
+    {0, 0x20003 /* KEY_MSWHEEL_UP */, 0, 0, 0},
+};
+
+TEST_F(UiServices, ExtendedMenuItemsKeepFlagsAcceleratorAndUserData) {
+  const size_t n = sizeof(kExtendedItems) / sizeof(kExtendedItems[0]);
+  far2::FarMenuItemEx items[n];
+  for (size_t i = 0; i < n; ++i) {
+    items[i].Flags = kExtendedItems[i].flags;
+    items[i].Text = i % 2 ? L"odd" : L"even";
+    items[i].AccelKey = kExtendedItems[i].accelKey;
+    items[i].Reserved = 0xDEADBEEF;
+    items[i].UserData = 0x5000 + i;
+  }
+  MenuOf(far2::FMENU_USEEXT | far2::FMENU_WRAPMODE, nullptr, nullptr, items, (int)n);
+  HostCall call = Only("Menu");
+  EXPECT_EQ(far3::FMENU_WRAPMODE, static_cast<unsigned long long>(call.Int("Flags")));
+  ASSERT_EQ(n, call.menuItems.size());
+  for (size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    const ExtendedItemCase& c = kExtendedItems[i];
+    const simhost::RecordedMenuItem& got = call.menuItems[i];
+    EXPECT_EQ(c.far3Flags, got.Flags);
+    EXPECT_EQ(items[i].Text, got.Text);
+    EXPECT_EQ(c.virtualKey, got.VirtualKeyCode);
+    EXPECT_EQ(c.controlState, got.ControlKeyState);
+    EXPECT_EQ(static_cast<intptr_t>(0x5000 + i), got.UserData);
+  }
+}
+
+struct BreakKeysCase {
+  const char* name;
+  std::vector<int> far2;  // with its terminator
+  std::vector<far3::FarKey> far3;
+};
+
+TEST_F(UiServices, BreakKeysBecomeAZeroTerminatedFarKeyList) {
+  const BreakKeysCase cases[] = {
+      {"F2 with Shift", {VK_F2 | (far2::PKF_SHIFT << 16), 0}, {{0x71, SHIFT_PRESSED}}},
+      {"empty list", {0}, {}},
+      {"every modifier",
+       {VK_RETURN | ((far2::PKF_CONTROL | far2::PKF_ALT) << 16), 'Q' | (far2::PKF_ALT << 16),
+        VK_INSERT | ((far2::PKF_CONTROL | far2::PKF_ALT | far2::PKF_SHIFT) << 16), VK_ESCAPE, 0},
+       {{VK_RETURN, LEFT_CTRL_PRESSED | LEFT_ALT_PRESSED},
+        {'Q', LEFT_ALT_PRESSED},
+        {VK_INSERT, LEFT_CTRL_PRESSED | LEFT_ALT_PRESSED | SHIFT_PRESSED},
+        {VK_ESCAPE, 0}}},
+      // Only the three PKF_ bits have a Far 3 state.
+      {"other high bits", {VK_F3 | (0x00F8 << 16), 0}, {{VK_F3, 0}}},
+  };
+  far2::FarMenuItem item = {L"Item", 0, 0, 0};
+  for (const BreakKeysCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.ClearCalls();
+    MenuOf(0, c.far2.data(), nullptr, &item, 1);
+    HostCall call = Only("Menu");
+    ASSERT_TRUE(call.hasBreakKeys);
+    ASSERT_EQ(c.far3.size(), call.breakKeys.size());
+    for (size_t i = 0; i < c.far3.size(); ++i) {
+      EXPECT_EQ(c.far3[i].VirtualKeyCode, call.breakKeys[i].VirtualKeyCode) << i;
+      EXPECT_EQ(c.far3[i].ControlKeyState, call.breakKeys[i].ControlKeyState) << i;
+    }
+  }
+}
+
+TEST_F(UiServices, NullBreakKeyListReachesTheHostAsNull) {
+  far2::FarMenuItem item = {L"Item", 0, 0, 0};
+  MenuOf(0, nullptr, nullptr, &item, 1);
+  HostCall call = Only("Menu");
+  EXPECT_FALSE(call.hasBreakKeys);
+  EXPECT_EQ(0, call.Int("BreakKeys"));
+}
+
+TEST_F(UiServices, TheHostWritesTheBreakCodeIntoTheModulesVariable) {
+  far2::FarMenuItem items[] = {{L"One", 0, 0, 0}, {L"Two", 0, 0, 0}};
+  const int keys[] = {VK_F2 | (far2::PKF_SHIFT << 16), VK_DELETE, 0};
+  int breakCode = 12345;
+  host.AnswerMenu(1, 1);
+  EXPECT_EQ(1, MenuOf(0, keys, &breakCode, items, 2));
+  EXPECT_EQ(1, breakCode);
+  EXPECT_EQ(static_cast<long long>(reinterpret_cast<UINT_PTR>(&breakCode)),
+            Only("Menu").Int("BreakCode"));
+  host.AnswerMenu(0, -1);
+  EXPECT_EQ(0, MenuOf(0, keys, &breakCode, items, 2));
+  EXPECT_EQ(-1, breakCode);
+}
+
+TEST_F(UiServices, MenuWithoutItemsShowsNothing) {
+  far2::FarMenuItem item = {L"Item", 0, 0, 0};
+  host.AnswerMenu(0);
+  EXPECT_EQ(-1, MenuOf(0, nullptr, nullptr, &item, 0));
+  EXPECT_EQ(-1, MenuOf(0, nullptr, nullptr, &item, -3));
+  EXPECT_EQ(-1, MenuOf(far2::FMENU_USEEXT, nullptr, nullptr, nullptr, 2));
+  EXPECT_TRUE(host.CallsOf("Menu").empty());
+}
+
+// ---------------------------------------------------------------------------
+// Text, help, screen
+
+TEST_F(UiServices, TextDrawsInTheFar2ColourAndANullStringFlushesWithZeroColour) {
+  Text(wpi, 3, 4, 0x1F, L"hello");
+  // Only the low byte is a colour.
+  Text(wpi, 0, 1, 0x12345670, L"black on grey");
+  Text(wpi, -1, -1, 0x1F, nullptr);
+  std::vector<HostCall> calls = host.CallsOf("Text");
+  ASSERT_EQ(3u, calls.size());
+
+  EXPECT_EQ(3, calls[0].Int("X"));
+  EXPECT_EQ(4, calls[0].Int("Y"));
+  EXPECT_EQ(L"hello", calls[0].Text("Str"));
+  EXPECT_EQ(0x3, calls[0].Int("ColorFlags"));
+  EXPECT_EQ(0xFF00000F, calls[0].Int("ForegroundColor"));
+  EXPECT_EQ(0xFF000001, calls[0].Int("BackgroundColor"));
+  EXPECT_EQ(0, calls[0].Int("ColorReserved"));
+
+  EXPECT_EQ(0xFF000000, calls[1].Int("ForegroundColor"));
+  EXPECT_EQ(0xFF000007, calls[1].Int("BackgroundColor"));
+
+  EXPECT_FALSE(calls[2].HasText("Str"));
+  EXPECT_NE(0, calls[2].Int("Color"));  // a record, all zero
+  EXPECT_EQ(0, calls[2].Int("ColorFlags"));
+  EXPECT_EQ(0, calls[2].Int("ForegroundColor"));
+  EXPECT_EQ(0, calls[2].Int("BackgroundColor"));
+  EXPECT_EQ(0, calls[2].Int("ColorReserved"));
+}
+
+TEST_F(UiServices, ShowHelpKeepsTheFiveHelpBits) {
+  const struct {
+    DWORD far2;
+    unsigned long long far3;
+  } cases[] = {
+      {far2::FHELP_SELFHELP, far3::FHELP_SELFHELP},
+      {far2::FHELP_FARHELP, far3::FHELP_FARHELP},
+      {far2::FHELP_CUSTOMFILE | far2::FHELP_NOSHOWERROR,
+       far3::FHELP_CUSTOMFILE | far3::FHELP_NOSHOWERROR},
+      {far2::FHELP_CUSTOMPATH | far2::FHELP_USECONTENTS,
+       far3::FHELP_CUSTOMPATH | far3::FHELP_USECONTENTS},
+      // 0x8 would mean "ModuleName is a GUID" to the host.
+      {0x00000008 | 0x00010000, 0},
+      {0xFFFFFFFF, 0xC0000007ULL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "Far 2 flags 0x" << c.far2);
+    host.ClearCalls();
+    EXPECT_TRUE(ShowHelp(wpi, L"C:\\plug\\plug.dll", L"Contents", c.far2));
+    HostCall call = Only("ShowHelp");
+    EXPECT_EQ(c.far3, static_cast<unsigned long long>(call.Int("Flags")));
+    EXPECT_EQ(L"C:\\plug\\plug.dll", call.Text("ModuleName"));
+    EXPECT_EQ(L"Contents", call.Text("Topic"));
+  }
+}
+
+TEST_F(UiServices, SavedScreenHandleComesBackAndIsRestoredUnchanged) {
+  HANDLE screen = SaveScreen(wpi, 1, 2, 30, 40);
+  HostCall save = Only("SaveScreen");
+  EXPECT_EQ(1, save.Int("X1"));
+  EXPECT_EQ(2, save.Int("Y1"));
+  EXPECT_EQ(30, save.Int("X2"));
+  EXPECT_EQ(40, save.Int("Y2"));
+  ASSERT_NE(nullptr, screen);
+  EXPECT_EQ(static_cast<long long>(reinterpret_cast<UINT_PTR>(screen)), save.result);
+  SaveScreen(wpi, 0, 0, -1, -1);
+  EXPECT_EQ(-1, host.CallsOf("SaveScreen")[1].Int("X2"));
+
+  RestoreScreen(wpi, screen);
+  EXPECT_EQ(static_cast<long long>(reinterpret_cast<UINT_PTR>(screen)),
+            Only("RestoreScreen").Int("hScreen"));
+}
+
+// ---------------------------------------------------------------------------
+// CmpName, GetMsg, InputBox
+
+TEST_F(UiServices, CmpNameComparesTheWholeStringOrOnlyItsNamePart) {
+  const struct {
+    const wchar_t* pattern;
+    const wchar_t* string;
+    int skipPath;
+    int match;
+    const wchar_t* compared;  // what the host's ProcessName got
+  } cases[] = {
+      {L"read*", L"C:\\docs\\readme.txt", 0, 0, L"C:\\docs\\readme.txt"},
+      {L"read*", L"C:\\docs\\readme.txt", 1, 1, L"readme.txt"},
+      {L"*docs*", L"C:\\docs\\readme.txt", 0, 1, L"C:\\docs\\readme.txt"},
+      {L"*docs*", L"C:\\docs\\readme.txt", 1, 0, L"readme.txt"},
+      {L"*.doc", L"file.doc", 5, 1, L"file.doc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pattern << " " << c.string << " skip " << c.skipPath);
+    host.ClearCalls();
+    EXPECT_EQ(c.match, CmpName(wpi, c.pattern, c.string, c.skipPath));
+    HostCall call = Only("ProcessName");
+    EXPECT_EQ(c.pattern, call.Text("param1"));
+    EXPECT_EQ(c.compared, call.Text("param2"));
+    EXPECT_EQ(0, call.Int("size"));
+    EXPECT_EQ(0, call.Int("flags"));
+    EXPECT_EQ(c.skipPath ? 1u : 0u, host.CallsOf("PointToName").size());
+  }
+}
+
+TEST_F(UiServices, GetMsgAsksTheHostOnlyForTheModulesOwnStrings) {
+  host.SetMessages(kPluginGuid, {L"zero", L"one"});
+  const wchar_t* one = GetMsg(wpi, kModuleNumber, 1);
+  ASSERT_NE(nullptr, one);
+  EXPECT_STREQ(L"one", one);
+  HostCall call = Only("GetMsg");
+  ASSERT_TRUE(call.HasGuid("PluginId"));
+  EXPECT_TRUE(SameGuid(kPluginGuid, call.Guid("PluginId")));
+  EXPECT_EQ(1, call.Int("MsgId"));
+
+  // A number the host has no text for: still a string.
+  const wchar_t* missing = GetMsg(wpi, kModuleNumber, 7);
+  ASSERT_NE(nullptr, missing);
+  EXPECT_STREQ(L"", missing);
+  EXPECT_EQ(2u, host.CallsOf("GetMsg").size());
+
+  // Another module's number never reaches the host.
+  for (INT_PTR other : {INT_PTR(0), INT_PTR(kModuleNumber + 1), INT_PTR(-1)}) {
+    const wchar_t* foreign = GetMsg(wpi, other, 0);
+    ASSERT_NE(nullptr, foreign);
+    EXPECT_STREQ(L"", foreign);
+  }
+  EXPECT_EQ(2u, host.CallsOf("GetMsg").size());
+}
+
+TEST_F(UiServices, InputBoxPassesTheFar2FlagsAsTheLowHalf) {
+  // Far 2 FIB_ENABLEEMPTY 0x1, FIB_PASSWORD 0x2 | FIB_BUTTONS 0x10, an unknown
+  // high bit, all bits: none of them may spread into the high half.
+  const DWORD flags[] = {0, 0x1, 0x2 | 0x10, 0x80000000, 0xFFFFFFFF};
+  for (DWORD f : flags) {
+    SCOPED_TRACE(testing::Message() << std::hex << "Far 2 flags 0x" << f);
+    host.ClearCalls();
+    InputBox(wpi, L"Title", L"Sub", L"History", L"Source", nullptr, 0, L"Topic", f);
+    EXPECT_EQ(static_cast<unsigned long long>(f),
+              static_cast<unsigned long long>(Only("InputBox").Int("Flags")));
+  }
+}
+
+TEST_F(UiServices, InputBoxPassesItsTextsAndGuidsAndReturnsTheAnswer) {
+  wchar_t dest[16];
+  wcscpy(dest, L"unchanged");
+  host.AnswerInputBox(L"typed text", 1);
+  EXPECT_EQ(1, InputBox(wpi, L"Title", L"Sub", L"History", L"Source", dest, 16, L"Topic", 0));
+  EXPECT_STREQ(L"typed text", dest);
+  HostCall call = Only("InputBox");
+  ExpectGuids(call, kInputGuid);
+  EXPECT_EQ(L"Title", call.Text("Title"));
+  EXPECT_EQ(L"Sub", call.Text("SubTitle"));
+  EXPECT_EQ(L"History", call.Text("HistoryName"));
+  EXPECT_EQ(L"Source", call.Text("SrcText"));
+  EXPECT_EQ(L"Topic", call.Text("HelpTopic"));
+  EXPECT_EQ(16, call.Int("DestSize"));
+  EXPECT_EQ(static_cast<long long>(reinterpret_cast<UINT_PTR>(dest)), call.Int("DestText"));
+
+  // Cancelled: the buffer stays as it was.
+  EXPECT_EQ(0, InputBox(wpi, L"Title", nullptr, nullptr, nullptr, dest, 16, nullptr, 0));
+  EXPECT_STREQ(L"typed text", dest);
+}
+
+// ---------------------------------------------------------------------------
+// Tracing and a host without the service
+
+TEST_F(UiServices, EveryServiceIsTracedUnderItsName) {
+  far2::FarMenuItem item = {L"Item", 0, 0, 0};
+  const wchar_t* const lines[] = {L"Title", L"Ok"};
+  wchar_t dest[8] = L"";
+  const struct {
+    const wchar_t* name;
+    void (*call)(WrappedPlugin*, const void*, const void*, wchar_t*);
+  } cases[] = {
+      {L"psi2.ShowHelp", [](WrappedPlugin* w, const void*, const void*, wchar_t*) {
+         ShowHelp(w, L"m", L"t", 0);
+       }},
+      {L"psi2.SaveScreen", [](WrappedPlugin* w, const void*, const void*, wchar_t*) {
+         SaveScreen(w, 0, 0, 1, 1);
+       }},
+      {L"psi2.RestoreScreen", [](WrappedPlugin* w, const void*, const void*, wchar_t*) {
+         RestoreScreen(w, nullptr);
+       }},
+      {L"psi2.Text", [](WrappedPlugin* w, const void*, const void*, wchar_t*) {
+         Text(w, 0, 0, 7, L"x");
+       }},
+      {L"psi2.Menu", [](WrappedPlugin* w, const void* items, const void*, wchar_t*) {
+         Menu(w, 0, -1, -1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+              static_cast<const far2::FarMenuItem*>(items), 1);
+       }},
+      {L"psi2.Message", [](WrappedPlugin* w, const void*, const void* text, wchar_t*) {
+         Message(w, 0, 0, nullptr, static_cast<const wchar_t* const*>(text), 2, 1);
+       }},
+      // The service's trace label, as every Kestrix build has written it.
+      {L"psi2.CmdName", [](WrappedPlugin* w, const void*, const void*, wchar_t*) {
+         CmpName(w, L"*", L"a", 0);
+       }},
+      {L"psi2.GetMsg(42)", [](WrappedPlugin* w, const void*, const void*, wchar_t*) {
+         GetMsg(w, kModuleNumber, 42);
+       }},
+      {L"psi2.GetMsg(-3)", [](WrappedPlugin* w, const void*, const void*, wchar_t*) {
+         GetMsg(w, 0, -3);
+       }},
+      {L"psi2.InputBox", [](WrappedPlugin* w, const void*, const void*, wchar_t* d) {
+         InputBox(w, nullptr, nullptr, nullptr, nullptr, d, 8, nullptr, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name);
+    host.ClearTrace();
+    c.call(wpi, &item, lines, dest);
+    std::vector<std::wstring> trace = host.TraceLines();
+    ASSERT_EQ(2u, trace.size());
+    EXPECT_EQ(0u, trace[0].find(L"uitest.dll"));
+    EXPECT_NE(std::wstring::npos, trace[0].find(L") " + std::wstring(c.name)));
+    EXPECT_NE(std::wstring::npos, trace[1].find(L"-end- " + std::wstring(c.name)));
+  }
+}
+
+TEST_F(UiServices, ServicesTheHostLacksGiveTheNeutralAnswer) {
+  memset(&wpi->psi3, 0, sizeof(wpi->psi3));
+  memset(&wpi->fsf3, 0, sizeof(wpi->fsf3));
+  far2::FarMenuItem item = {L"Item", 0, 0, 0};
+  const wchar_t* const lines[] = {L"Title", L"Ok"};
+  int breakCode = 5;
+  EXPECT_FALSE(ShowHelp(wpi, L"m", L"t", 0));
+  EXPECT_EQ(nullptr, SaveScreen(wpi, 0, 0, 1, 1));
+  RestoreScreen(wpi, nullptr);
+  Text(wpi, 0, 0, 7, L"x");
+  EXPECT_EQ(-1, MenuOf(0, nullptr, &breakCode, &item, 1));
+  EXPECT_EQ(5, breakCode);
+  EXPECT_EQ(-1, Message(wpi, 0, 0, nullptr, lines, 2, 1));
+  EXPECT_EQ(0, CmpName(wpi, L"*", L"a", 1));
+  ASSERT_NE(nullptr, GetMsg(wpi, kModuleNumber, 0));
+  EXPECT_STREQ(L"", GetMsg(wpi, kModuleNumber, 0));
+  EXPECT_EQ(0, InputBox(wpi, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0));
+  EXPECT_TRUE(host.Calls().empty());
+}
+
+}  // namespace
