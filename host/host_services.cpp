@@ -22,39 +22,36 @@ namespace {
 // host read far past the plugin's memory.
 constexpr size_t kMaxCopiedItems = 4096;
 
-// A call in flight: recorded on entry (so nested calls keep their order),
-// given its result on the way out.
-struct Pending {
-  SimHost* host = nullptr;
-  size_t index = 0;
-  bool handled = false;  // a test's handler (or the missing host) answered
-  long long result = 0;
-};
+template <typename T>
+T FromResult(long long value, std::true_type) {
+  return reinterpret_cast<T>(static_cast<UINT_PTR>(value));
+}
+template <typename T>
+T FromResult(long long value, std::false_type) {
+  return static_cast<T>(value);
+}
 
-Pending Enter(HostCall& call) {
-  Pending pending;
+long long Ptr(const void* p) { return static_cast<long long>(reinterpret_cast<UINT_PTR>(p)); }
+
+// Every service: the call is recorded on entry (so nested calls keep their
+// order); a test's handler answers it, or else the built-in behaviour,
+// which gets the current host; the result is recorded on the way out.
+template <typename T, typename BuiltIn>
+T Answer(HostCall& call, BuiltIn builtIn) {
   call.threadId = GetCurrentThreadId();
-  pending.host = SimHost::Current();
-  if (!pending.host) {
-    pending.handled = true;
-    return pending;
-  }
-  pending.index = pending.host->Record(call);
-  pending.handled = pending.host->RunHandler(call, &pending.result);
-  return pending;
+  SimHost* host = SimHost::Current();
+  if (!host) return FromResult<T>(0, std::is_pointer<T>());
+  size_t index = host->Record(call);
+  long long result = 0;
+  if (!host->RunHandler(call, &result)) result = builtIn(*host);
+  host->SetResult(index, result);
+  return FromResult<T>(result, std::is_pointer<T>());
 }
 
-long long Leave(const Pending& pending) {
-  if (pending.host) pending.host->SetResult(pending.index, pending.result);
-  return pending.result;
-}
-
-// A service without behaviour of its own: recorded, answered by a handler
-// or with the given default.
-long long Stub(HostCall& call, long long answer = 0) {
-  Pending pending = Enter(call);
-  if (!pending.handled) pending.result = answer;
-  return Leave(pending);
+// A service without behaviour of its own answers a fixed value.
+template <typename T>
+T Stub(HostCall& call, long long answer = 0) {
+  return Answer<T>(call, [answer](SimHost&) { return answer; });
 }
 
 HostCall Call(const char* service) {
@@ -64,6 +61,17 @@ HostCall Call(const char* service) {
 }
 
 long long U(unsigned long long value) { return static_cast<long long>(value); }
+
+// The control services share one shape: what they act on (a handle, an
+// editor or viewer id), a command and two parameters.
+intptr_t ControlStub(const char* service, const char* target, const void* targetValue, const char* command,
+                     intptr_t commandValue, intptr_t Param1, void* Param2) {
+  HostCall call = Call(service);
+  call.AddPtr(target, targetValue).AddInt(command, commandValue).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Stub<intptr_t>(call);
+}
+
+const void* Id(intptr_t id) { return reinterpret_cast<const void*>(id); }
 
 std::vector<std::wstring> SplitLines(const wchar_t* text) {
   std::vector<std::wstring> lines;
@@ -138,13 +146,11 @@ intptr_t WINAPI HostMenu(const GUID* PluginId, const GUID* Id, intptr_t X, intpt
       call.breakKeys.push_back(BreakKeys[i]);
     }
   }
-  Pending pending = Enter(call);
-  if (!pending.handled) {
-    MenuAnswer answer = pending.host->NextMenuAnswer();
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    MenuAnswer answer = host.NextMenuAnswer();
     if (BreakCode) *BreakCode = answer.breakCode;
-    pending.result = answer.item;
-  }
-  return static_cast<intptr_t>(Leave(pending));
+    return answer.item;
+  });
 }
 
 intptr_t WINAPI HostMessage(const GUID* PluginId, const GUID* Id, far3::FARMESSAGEFLAGS Flags,
@@ -164,48 +170,38 @@ intptr_t WINAPI HostMessage(const GUID* PluginId, const GUID* Id, far3::FARMESSA
     for (size_t i = 0; i < ItemsNumber && i < kMaxCopiedItems; ++i)
       call.items.push_back(Copy(Items[i]));
   }
-  Pending pending = Enter(call);
-  if (!pending.handled) pending.result = pending.host->NextMessageAnswer();
-  return static_cast<intptr_t>(Leave(pending));
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long { return host.NextMessageAnswer(); });
 }
 
 const wchar_t* WINAPI HostGetMsg(const GUID* PluginId, intptr_t MsgId) {
   HostCall call = Call("GetMsg");
   call.AddGuid("PluginId", PluginId).AddInt("MsgId", MsgId);
-  Pending pending = Enter(call);
-  if (!pending.handled)
-    pending.result = static_cast<long long>(reinterpret_cast<UINT_PTR>(
-        pending.host->MessageText(PluginId ? *PluginId : GUID{}, MsgId)));
-  return reinterpret_cast<const wchar_t*>(static_cast<UINT_PTR>(Leave(pending)));
+  return Answer<const wchar_t*>(call, [&](SimHost& host) -> long long { return Ptr(
+        host.MessageText(PluginId ? *PluginId : GUID{}, MsgId)); });
 }
 
 intptr_t WINAPI HostPanelControl(HANDLE hPanel, far3::FILE_CONTROL_COMMANDS Command,
                                  intptr_t Param1, void* Param2) {
-  HostCall call = Call("PanelControl");
-  call.AddPtr("hPanel", hPanel).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return static_cast<intptr_t>(Stub(call));
+  return ControlStub("PanelControl", "hPanel", hPanel, "Command", Command, Param1, Param2);
 }
 
 HANDLE WINAPI HostSaveScreen(intptr_t X1, intptr_t Y1, intptr_t X2, intptr_t Y2) {
   HostCall call = Call("SaveScreen");
   call.AddInt("X1", X1).AddInt("Y1", Y1).AddInt("X2", X2).AddInt("Y2", Y2);
-  Pending pending = Enter(call);
-  if (!pending.handled)
-    pending.result = static_cast<long long>(reinterpret_cast<UINT_PTR>(pending.host->NewScreenHandle()));
-  return reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(Leave(pending)));
+  return Answer<HANDLE>(call, [&](SimHost& host) -> long long { return Ptr(host.NewScreenHandle()); });
 }
 
 void WINAPI HostRestoreScreen(HANDLE hScreen) {
   HostCall call = Call("RestoreScreen");
   call.AddPtr("hScreen", hScreen);
-  Stub(call);
+  Stub<long long>(call);
 }
 
 intptr_t WINAPI HostGetDirList(const wchar_t* Dir, far3::PluginPanelItem** pPanelItem,
                                size_t* pItemsNumber) {
   HostCall call = Call("GetDirList");
   call.AddText("Dir", Dir).AddPtr("pPanelItem", pPanelItem).AddPtr("pItemsNumber", pItemsNumber);
-  return static_cast<intptr_t>(Stub(call));
+  return Stub<intptr_t>(call);
 }
 
 intptr_t WINAPI HostGetPluginDirList(const GUID* PluginId, HANDLE hPanel, const wchar_t* Dir,
@@ -216,13 +212,13 @@ intptr_t WINAPI HostGetPluginDirList(const GUID* PluginId, HANDLE hPanel, const 
       .AddText("Dir", Dir)
       .AddPtr("pPanelItem", pPanelItem)
       .AddPtr("pItemsNumber", pItemsNumber);
-  return static_cast<intptr_t>(Stub(call));
+  return Stub<intptr_t>(call);
 }
 
 void WINAPI HostFreeDirList(far3::PluginPanelItem* PanelItem, size_t nItemsNumber) {
   HostCall call = Call("FreeDirList");
   call.AddPtr("PanelItem", PanelItem).AddInt("nItemsNumber", static_cast<long long>(nItemsNumber));
-  Stub(call);
+  Stub<long long>(call);
 }
 
 void WINAPI HostFreePluginDirList(HANDLE hPanel, far3::PluginPanelItem* PanelItem,
@@ -231,7 +227,7 @@ void WINAPI HostFreePluginDirList(HANDLE hPanel, far3::PluginPanelItem* PanelIte
   call.AddPtr("hPanel", hPanel)
       .AddPtr("PanelItem", PanelItem)
       .AddInt("nItemsNumber", static_cast<long long>(nItemsNumber));
-  Stub(call);
+  Stub<long long>(call);
 }
 
 intptr_t WINAPI HostViewer(const wchar_t* FileName, const wchar_t* Title, intptr_t X1, intptr_t Y1,
@@ -245,7 +241,7 @@ intptr_t WINAPI HostViewer(const wchar_t* FileName, const wchar_t* Title, intptr
       .AddInt("Y2", Y2)
       .AddInt("Flags", U(Flags))
       .AddInt("CodePage", static_cast<long long>(CodePage));
-  return static_cast<intptr_t>(Stub(call));
+  return Stub<intptr_t>(call);
 }
 
 intptr_t WINAPI HostEditor(const wchar_t* FileName, const wchar_t* Title, intptr_t X1, intptr_t Y1,
@@ -262,7 +258,7 @@ intptr_t WINAPI HostEditor(const wchar_t* FileName, const wchar_t* Title, intptr
       .AddInt("StartLine", StartLine)
       .AddInt("StartChar", StartChar)
       .AddInt("CodePage", static_cast<long long>(CodePage));
-  return static_cast<intptr_t>(Stub(call));
+  return Stub<intptr_t>(call);
 }
 
 void WINAPI HostText(intptr_t X, intptr_t Y, const far3::FarColor* Color, const wchar_t* Str) {
@@ -275,27 +271,25 @@ void WINAPI HostText(intptr_t X, intptr_t Y, const far3::FarColor* Color, const 
         .AddPtr("ColorReserved", Color->Reserved);
   }
   call.AddText("Str", Str);
-  Stub(call);
+  Stub<long long>(call);
 }
 
 intptr_t WINAPI HostEditorControl(intptr_t EditorID, far3::EDITOR_CONTROL_COMMANDS Command,
                                   intptr_t Param1, void* Param2) {
-  HostCall call = Call("EditorControl");
-  call.AddInt("EditorID", EditorID).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return static_cast<intptr_t>(Stub(call));
+  return ControlStub("EditorControl", "EditorID", Id(EditorID), "Command", Command, Param1, Param2);
 }
 
 BOOL WINAPI HostShowHelp(const wchar_t* ModuleName, const wchar_t* Topic, far3::FARHELPFLAGS Flags) {
   HostCall call = Call("ShowHelp");
   call.AddText("ModuleName", ModuleName).AddText("Topic", Topic).AddInt("Flags", U(Flags));
-  return static_cast<BOOL>(Stub(call, TRUE));
+  return Stub<BOOL>(call, TRUE);
 }
 
 intptr_t WINAPI HostAdvControl(const GUID* PluginId, far3::ADVANCED_CONTROL_COMMANDS Command,
                                intptr_t Param1, void* Param2) {
   HostCall call = Call("AdvControl");
   call.AddGuid("PluginId", PluginId).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return static_cast<intptr_t>(Stub(call));
+  return Stub<intptr_t>(call);
 }
 
 intptr_t WINAPI HostInputBox(const GUID* PluginId, const GUID* Id, const wchar_t* Title,
@@ -313,21 +307,18 @@ intptr_t WINAPI HostInputBox(const GUID* PluginId, const GUID* Id, const wchar_t
       .AddInt("DestSize", static_cast<long long>(DestSize))
       .AddText("HelpTopic", HelpTopic)
       .AddInt("Flags", U(Flags));
-  Pending pending = Enter(call);
-  if (!pending.handled) {
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
     InputBoxAnswer answer;
-    if (pending.host->NextInputBoxAnswer(&answer)) {
-      if (answer.result) CopyOut(answer.text, DestText, DestSize);
-      pending.result = answer.result;
-    }
-  }
-  return static_cast<intptr_t>(Leave(pending));
+    if (!host.NextInputBoxAnswer(&answer)) return 0;  // nobody typed: cancelled
+    if (answer.result) CopyOut(answer.text, DestText, DestSize);
+    return answer.result;
+  });
 }
 
 BOOL WINAPI HostColorDialog(const GUID* PluginId, far3::COLORDIALOGFLAGS Flags, far3::FarColor* Color) {
   HostCall call = Call("ColorDialog");
   call.AddGuid("PluginId", PluginId).AddInt("Flags", U(Flags)).AddPtr("Color", Color);
-  return static_cast<BOOL>(Stub(call));
+  return Stub<BOOL>(call);
 }
 
 HANDLE WINAPI HostDialogInit(const GUID* PluginId, const GUID* Id, intptr_t X1, intptr_t Y1,
@@ -348,75 +339,59 @@ HANDLE WINAPI HostDialogInit(const GUID* PluginId, const GUID* Id, intptr_t X1, 
       .AddInt("Flags", U(Flags))
       .AddPtr("DlgProc", reinterpret_cast<const void*>(DlgProc))
       .AddPtr("Param", Param);
-  return reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(Stub(call)));
+  return Stub<HANDLE>(call);
 }
 
 intptr_t WINAPI HostDialogRun(HANDLE hDlg) {
   HostCall call = Call("DialogRun");
   call.AddPtr("hDlg", hDlg);
-  return static_cast<intptr_t>(Stub(call, -1));
+  return Stub<intptr_t>(call, -1);
 }
 
 void WINAPI HostDialogFree(HANDLE hDlg) {
   HostCall call = Call("DialogFree");
   call.AddPtr("hDlg", hDlg);
-  Stub(call);
+  Stub<long long>(call);
 }
 
 intptr_t WINAPI HostSendDlgMessage(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void* Param2) {
-  HostCall call = Call("SendDlgMessage");
-  call.AddPtr("hDlg", hDlg).AddInt("Msg", Msg).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return static_cast<intptr_t>(Stub(call));
+  return ControlStub("SendDlgMessage", "hDlg", hDlg, "Msg", Msg, Param1, Param2);
 }
 
 intptr_t WINAPI HostDefDlgProc(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void* Param2) {
-  HostCall call = Call("DefDlgProc");
-  call.AddPtr("hDlg", hDlg).AddInt("Msg", Msg).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return static_cast<intptr_t>(Stub(call));
+  return ControlStub("DefDlgProc", "hDlg", hDlg, "Msg", Msg, Param1, Param2);
 }
 
 intptr_t WINAPI HostViewerControl(intptr_t ViewerID, far3::VIEWER_CONTROL_COMMANDS Command,
                                   intptr_t Param1, void* Param2) {
-  HostCall call = Call("ViewerControl");
-  call.AddInt("ViewerID", ViewerID).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return static_cast<intptr_t>(Stub(call));
+  return ControlStub("ViewerControl", "ViewerID", Id(ViewerID), "Command", Command, Param1, Param2);
 }
 
 intptr_t WINAPI HostPluginsControl(HANDLE hHandle, far3::FAR_PLUGINS_CONTROL_COMMANDS Command,
                                    intptr_t Param1, void* Param2) {
-  HostCall call = Call("PluginsControl");
-  call.AddPtr("hHandle", hHandle).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return static_cast<intptr_t>(Stub(call));
+  return ControlStub("PluginsControl", "hHandle", hHandle, "Command", Command, Param1, Param2);
 }
 
 intptr_t WINAPI HostFileFilterControl(HANDLE hHandle, far3::FAR_FILE_FILTER_CONTROL_COMMANDS Command,
                                       intptr_t Param1, void* Param2) {
-  HostCall call = Call("FileFilterControl");
-  call.AddPtr("hHandle", hHandle).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return static_cast<intptr_t>(Stub(call));
+  return ControlStub("FileFilterControl", "hHandle", hHandle, "Command", Command, Param1, Param2);
 }
 
 intptr_t WINAPI HostRegExpControl(HANDLE hHandle, far3::FAR_REGEXP_CONTROL_COMMANDS Command,
                                   intptr_t Param1, void* Param2) {
-  HostCall call = Call("RegExpControl");
-  call.AddPtr("hHandle", hHandle).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return static_cast<intptr_t>(Stub(call));
+  return ControlStub("RegExpControl", "hHandle", hHandle, "Command", Command, Param1, Param2);
 }
 
 intptr_t WINAPI HostMacroControl(const GUID* PluginId, far3::FAR_MACRO_CONTROL_COMMANDS Command,
                                  intptr_t Param1, void* Param2) {
   HostCall call = Call("MacroControl");
   call.AddGuid("PluginId", PluginId).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  Pending pending = Enter(call);
-  if (!pending.handled) pending.result = Command == far3::MCTL_GETAREA ? pending.host->MacroArea() : 0;
-  return static_cast<intptr_t>(Leave(pending));
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long { return Command == far3::MCTL_GETAREA ? host.MacroArea() : 0; });
 }
 
 intptr_t WINAPI HostSettingsControl(HANDLE hHandle, far3::FAR_SETTINGS_CONTROL_COMMANDS Command,
                                     intptr_t Param1, void* Param2) {
-  HostCall call = Call("SettingsControl");
-  call.AddPtr("hHandle", hHandle).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return static_cast<intptr_t>(Stub(call));
+  return ControlStub("SettingsControl", "hHandle", hHandle, "Command", Command, Param1, Param2);
 }
 
 // ---------------------------------------------------------------------------
@@ -425,75 +400,69 @@ intptr_t WINAPI HostSettingsControl(HANDLE hHandle, far3::FAR_SETTINGS_CONTROL_C
 int WINAPI HostAtoi(const wchar_t* s) {
   HostCall call = Call("atoi");
   call.AddText("s", s);
-  Pending pending = Enter(call);
-  if (!pending.handled) pending.result = s ? static_cast<int>(wcstol(s, nullptr, 10)) : 0;
-  return static_cast<int>(Leave(pending));
+  return Answer<int>(call, [&](SimHost& host) -> long long { return s ? static_cast<int>(wcstol(s, nullptr, 10)) : 0; });
 }
 
 __int64 WINAPI HostAtoi64(const wchar_t* s) {
   HostCall call = Call("atoi64");
   call.AddText("s", s);
-  Pending pending = Enter(call);
-  if (!pending.handled) pending.result = s ? _wcstoi64(s, nullptr, 10) : 0;
-  return Leave(pending);
+  return Answer<__int64>(call, [&](SimHost& host) -> long long { return s ? _wcstoi64(s, nullptr, 10) : 0; });
 }
 
 wchar_t* WINAPI HostItoa(int value, wchar_t* string, int radix) {
   HostCall call = Call("itoa");
   call.AddInt("value", value).AddPtr("string", string).AddInt("radix", radix);
-  Pending pending = Enter(call);
-  if (!pending.handled && string) {
+  return Answer<wchar_t*>(call, [&](SimHost& host) -> long long {
+    if (!string) return 0;
     _itow(value, string, radix);
-    pending.result = static_cast<long long>(reinterpret_cast<UINT_PTR>(string));
-  }
-  return reinterpret_cast<wchar_t*>(static_cast<UINT_PTR>(Leave(pending)));
+    return Ptr(string);
+  });
 }
 
 wchar_t* WINAPI HostItoa64(__int64 value, wchar_t* string, int radix) {
   HostCall call = Call("itoa64");
   call.AddInt("value", value).AddPtr("string", string).AddInt("radix", radix);
-  Pending pending = Enter(call);
-  if (!pending.handled && string) {
+  return Answer<wchar_t*>(call, [&](SimHost& host) -> long long {
+    if (!string) return 0;
     _i64tow(value, string, radix);
-    pending.result = static_cast<long long>(reinterpret_cast<UINT_PTR>(string));
-  }
-  return reinterpret_cast<wchar_t*>(static_cast<UINT_PTR>(Leave(pending)));
+    return Ptr(string);
+  });
 }
 
 // The host's printf family uses the system's formatting rules (%s is a
 // wide string in a wide format).
+int FormatInto(const char* service, wchar_t* Buffer, size_t Sizebuf, const wchar_t* Format, va_list args) {
+  HostCall call = Call(service);
+  call.AddPtr("Buffer", Buffer).AddInt("Sizebuf", static_cast<long long>(Sizebuf)).AddText("Format", Format);
+  return Answer<int>(call, [&](SimHost&) -> long long {
+    if (!Buffer || !Sizebuf || !Format) return 0;
+    int n = _vsnwprintf(Buffer, Sizebuf - 1, Format, args);
+    if (n < 0 || static_cast<size_t>(n) >= Sizebuf - 1) Buffer[Sizebuf - 1] = 0;
+    return n;
+  });
+}
+
+// sprintf has no size; it gets a practically unbounded one.
 int WINAPIV HostSprintf(wchar_t* Buffer, const wchar_t* Format, ...) {
-  HostCall call = Call("sprintf");
-  call.AddPtr("Buffer", Buffer).AddText("Format", Format);
-  Pending pending = Enter(call);
-  if (!pending.handled && Buffer && Format) {
-    va_list args;
-    va_start(args, Format);
-    pending.result = _vsnwprintf(Buffer, 0x7FFFFFF, Format, args);
-    va_end(args);
-  }
-  return static_cast<int>(Leave(pending));
+  va_list args;
+  va_start(args, Format);
+  int n = FormatInto("sprintf", Buffer, 0x7FFFFFF, Format, args);
+  va_end(args);
+  return n;
 }
 
 int WINAPIV HostSnprintf(wchar_t* Buffer, size_t Sizebuf, const wchar_t* Format, ...) {
-  HostCall call = Call("snprintf");
-  call.AddPtr("Buffer", Buffer).AddInt("Sizebuf", static_cast<long long>(Sizebuf)).AddText("Format", Format);
-  Pending pending = Enter(call);
-  if (!pending.handled && Buffer && Sizebuf && Format) {
-    va_list args;
-    va_start(args, Format);
-    int n = _vsnwprintf(Buffer, Sizebuf - 1, Format, args);
-    va_end(args);
-    if (n < 0 || static_cast<size_t>(n) >= Sizebuf - 1) Buffer[Sizebuf - 1] = 0;
-    pending.result = n;
-  }
-  return static_cast<int>(Leave(pending));
+  va_list args;
+  va_start(args, Format);
+  int n = FormatInto("snprintf", Buffer, Sizebuf, Format, args);
+  va_end(args);
+  return n;
 }
 
 int WINAPIV HostSscanf(const wchar_t* Buffer, const wchar_t* Format, ...) {
   HostCall call = Call("sscanf");
   call.AddText("Buffer", Buffer).AddText("Format", Format);
-  return static_cast<int>(Stub(call));
+  return Stub<int>(call);
 }
 
 typedef int(WINAPI* HostComparator)(const void*, const void*, void*);
@@ -507,8 +476,8 @@ void WINAPI HostQsort(void* base, size_t nelem, size_t width, HostComparator fcm
       .AddInt("width", static_cast<long long>(width))
       .AddPtr("fcmp", reinterpret_cast<const void*>(fcmp))
       .AddPtr("userparam", userparam);
-  Pending pending = Enter(call);
-  if (!pending.handled && base && fcmp && width) {
+  Answer<long long>(call, [&](SimHost& host) -> long long {
+    if (!(base && fcmp && width)) return 0;
     unsigned char* bytes = static_cast<unsigned char*>(base);
     std::vector<unsigned char> held(width);
     for (size_t i = 1; i < nelem; ++i) {
@@ -520,8 +489,8 @@ void WINAPI HostQsort(void* base, size_t nelem, size_t width, HostComparator fcm
       }
       memcpy(bytes + j * width, held.data(), width);
     }
-  }
-  Leave(pending);
+    return 0;
+  });
 }
 
 void* WINAPI HostBsearch(const void* key, const void* base, size_t nelem, size_t width,
@@ -533,31 +502,28 @@ void* WINAPI HostBsearch(const void* key, const void* base, size_t nelem, size_t
       .AddInt("width", static_cast<long long>(width))
       .AddPtr("fcmp", reinterpret_cast<const void*>(fcmp))
       .AddPtr("userparam", userparam);
-  Pending pending = Enter(call);
-  if (!pending.handled && base && fcmp) {
+  return Answer<void*>(call, [&](SimHost& host) -> long long {
+    if (!(base && fcmp)) return 0;
     const unsigned char* bytes = static_cast<const unsigned char*>(base);
     size_t low = 0, high = nelem;
     while (low < high) {
       size_t mid = low + (high - low) / 2;
       int order = fcmp(key, bytes + mid * width, userparam);
-      if (order == 0) {
-        pending.result = static_cast<long long>(reinterpret_cast<UINT_PTR>(bytes + mid * width));
-        break;
-      }
+      if (order == 0) return Ptr(bytes + mid * width);
       if (order < 0)
         high = mid;
       else
         low = mid + 1;
     }
-  }
-  return reinterpret_cast<void*>(static_cast<UINT_PTR>(Leave(pending)));
+    return 0;
+  });
 }
 
 // Character classes and case mapping.
 int CharResult(const char* service, wchar_t ch, int value) {
   HostCall call = Call(service);
   call.AddInt("Ch", ch);
-  return static_cast<int>(Stub(call, value));
+  return Stub<int>(call, value);
 }
 int WINAPI HostLIsLower(wchar_t Ch) { return CharResult("LIsLower", Ch, iswlower(Ch) ? 1 : 0); }
 int WINAPI HostLIsUpper(wchar_t Ch) { return CharResult("LIsUpper", Ch, iswupper(Ch) ? 1 : 0); }
@@ -573,11 +539,11 @@ wchar_t WINAPI HostLLower(wchar_t Ch) {
 void MapBuffer(const char* service, wchar_t* buf, intptr_t length, bool upper) {
   HostCall call = Call(service);
   call.AddPtr("Buf", buf).AddInt("Length", length);
-  Pending pending = Enter(call);
-  if (!pending.handled && buf)
-    for (intptr_t i = 0; i < length; ++i)
+  Answer<long long>(call, [&](SimHost& host) -> long long {
+    for (intptr_t i = 0; buf && i < length; ++i)
       buf[i] = static_cast<wchar_t>(upper ? towupper(buf[i]) : towlower(buf[i]));
-  Leave(pending);
+    return 0;
+  });
 }
 void WINAPI HostLUpperBuf(wchar_t* Buf, intptr_t Length) { MapBuffer("LUpperBuf", Buf, Length, true); }
 void WINAPI HostLLowerBuf(wchar_t* Buf, intptr_t Length) { MapBuffer("LLowerBuf", Buf, Length, false); }
@@ -585,10 +551,10 @@ void WINAPI HostLLowerBuf(wchar_t* Buf, intptr_t Length) { MapBuffer("LLowerBuf"
 void MapString(const char* service, wchar_t* s, bool upper) {
   HostCall call = Call(service);
   call.AddText("s1", s);
-  Pending pending = Enter(call);
-  if (!pending.handled && s)
-    for (wchar_t* p = s; *p; ++p) *p = static_cast<wchar_t>(upper ? towupper(*p) : towlower(*p));
-  Leave(pending);
+  Answer<long long>(call, [&](SimHost& host) -> long long {
+    for (wchar_t* p = s; p && *p; ++p) *p = static_cast<wchar_t>(upper ? towupper(*p) : towlower(*p));
+    return 0;
+  });
 }
 void WINAPI HostLStrupr(wchar_t* s1) { MapString("LStrupr", s1, true); }
 void WINAPI HostLStrlwr(wchar_t* s1) { MapString("LStrlwr", s1, false); }
@@ -596,38 +562,40 @@ void WINAPI HostLStrlwr(wchar_t* s1) { MapString("LStrlwr", s1, false); }
 int WINAPI HostLStricmp(const wchar_t* s1, const wchar_t* s2) {
   HostCall call = Call("LStricmp");
   call.AddText("s1", s1).AddText("s2", s2);
-  Pending pending = Enter(call);
-  if (!pending.handled && s1 && s2) pending.result = _wcsicmp(s1, s2);
-  return static_cast<int>(Leave(pending));
+  return Answer<int>(call, [&](SimHost& host) -> long long {
+    if (!(s1 && s2)) return 0;
+    return _wcsicmp(s1, s2);
+  });
 }
 
 int WINAPI HostLStrnicmp(const wchar_t* s1, const wchar_t* s2, intptr_t n) {
   HostCall call = Call("LStrnicmp");
   call.AddText("s1", s1).AddText("s2", s2).AddInt("n", n);
-  Pending pending = Enter(call);
-  if (!pending.handled && s1 && s2 && n > 0) pending.result = _wcsnicmp(s1, s2, static_cast<size_t>(n));
-  return static_cast<int>(Leave(pending));
+  return Answer<int>(call, [&](SimHost& host) -> long long {
+    if (!(s1 && s2 && n > 0)) return 0;
+    return _wcsnicmp(s1, s2, static_cast<size_t>(n));
+  });
 }
 
 // In-place string edits; each returns the string it was given.
 void WINAPI HostUnquote(wchar_t* Str) {
   HostCall call = Call("Unquote");
   call.AddText("Str", Str);
-  Pending pending = Enter(call);
-  if (!pending.handled && Str) {
+  Answer<long long>(call, [&](SimHost& host) -> long long {
+    if (!Str) return 0;
     wchar_t* out = Str;
     for (wchar_t* p = Str; *p; ++p)
       if (*p != L'"') *out++ = *p;
     *out = 0;
-  }
-  Leave(pending);
+    return 0;
+  });
 }
 
 wchar_t* TrimString(const char* service, wchar_t* Str, bool left, bool right) {
   HostCall call = Call(service);
   call.AddText("Str", Str);
-  Pending pending = Enter(call);
-  if (!pending.handled && Str) {
+  return Answer<wchar_t*>(call, [&](SimHost& host) -> long long {
+    if (!Str) return 0;
     if (left) {
       wchar_t* p = Str;
       while (*p == L' ' || *p == L'\t') ++p;
@@ -637,9 +605,8 @@ wchar_t* TrimString(const char* service, wchar_t* Str, bool left, bool right) {
       size_t n = wcslen(Str);
       while (n > 0 && (Str[n - 1] == L' ' || Str[n - 1] == L'\t')) Str[--n] = 0;
     }
-    pending.result = static_cast<long long>(reinterpret_cast<UINT_PTR>(Str));
-  }
-  return reinterpret_cast<wchar_t*>(static_cast<UINT_PTR>(Leave(pending)));
+    return Ptr(Str);
+  });
 }
 wchar_t* WINAPI HostLTrim(wchar_t* Str) { return TrimString("LTrim", Str, true, false); }
 wchar_t* WINAPI HostRTrim(wchar_t* Str) { return TrimString("RTrim", Str, false, true); }
@@ -649,8 +616,8 @@ wchar_t* WINAPI HostTrim(wchar_t* Str) { return TrimString("Trim", Str, true, tr
 wchar_t* Truncate(const char* service, wchar_t* Str, intptr_t MaxLength) {
   HostCall call = Call(service);
   call.AddText("Str", Str).AddInt("MaxLength", MaxLength);
-  Pending pending = Enter(call);
-  if (!pending.handled && Str) {
+  return Answer<wchar_t*>(call, [&](SimHost& host) -> long long {
+    if (!Str) return 0;
     size_t n = wcslen(Str);
     if (MaxLength >= 0 && n > static_cast<size_t>(MaxLength)) {
       size_t max = static_cast<size_t>(MaxLength);
@@ -660,9 +627,8 @@ wchar_t* Truncate(const char* service, wchar_t* Str, intptr_t MaxLength) {
       }
       Str[max] = 0;
     }
-    pending.result = static_cast<long long>(reinterpret_cast<UINT_PTR>(Str));
-  }
-  return reinterpret_cast<wchar_t*>(static_cast<UINT_PTR>(Leave(pending)));
+    return Ptr(Str);
+  });
 }
 wchar_t* WINAPI HostTruncStr(wchar_t* Str, intptr_t MaxLength) { return Truncate("TruncStr", Str, MaxLength); }
 wchar_t* WINAPI HostTruncPathStr(wchar_t* Str, intptr_t MaxLength) {
@@ -672,8 +638,8 @@ wchar_t* WINAPI HostTruncPathStr(wchar_t* Str, intptr_t MaxLength) {
 wchar_t* WINAPI HostQuoteSpaceOnly(wchar_t* Str) {
   HostCall call = Call("QuoteSpaceOnly");
   call.AddText("Str", Str);
-  Pending pending = Enter(call);
-  if (!pending.handled && Str) {
+  return Answer<wchar_t*>(call, [&](SimHost& host) -> long long {
+    if (!Str) return 0;
     if (wcschr(Str, L' ') && Str[0] != L'"') {
       size_t n = wcslen(Str);
       memmove(Str + 1, Str, n * sizeof(wchar_t));
@@ -681,51 +647,49 @@ wchar_t* WINAPI HostQuoteSpaceOnly(wchar_t* Str) {
       Str[n + 1] = L'"';
       Str[n + 2] = 0;
     }
-    pending.result = static_cast<long long>(reinterpret_cast<UINT_PTR>(Str));
-  }
-  return reinterpret_cast<wchar_t*>(static_cast<UINT_PTR>(Leave(pending)));
+    return Ptr(Str);
+  });
 }
 
 const wchar_t* WINAPI HostPointToName(const wchar_t* Path) {
   HostCall call = Call("PointToName");
   call.AddText("Path", Path);
-  Pending pending = Enter(call);
-  if (!pending.handled && Path)
-    pending.result = static_cast<long long>(reinterpret_cast<UINT_PTR>(NamePart(Path)));
-  return reinterpret_cast<const wchar_t*>(static_cast<UINT_PTR>(Leave(pending)));
+  return Answer<const wchar_t*>(call, [&](SimHost& host) -> long long {
+    if (!Path) return 0;
+    return Ptr(NamePart(Path));
+  });
 }
 
 size_t WINAPI HostGetPathRoot(const wchar_t* Path, wchar_t* Root, size_t DestSize) {
   HostCall call = Call("GetPathRoot");
   call.AddText("Path", Path).AddPtr("Root", Root).AddInt("DestSize", static_cast<long long>(DestSize));
-  return static_cast<size_t>(Stub(call));
+  return Stub<size_t>(call);
 }
 
 BOOL WINAPI HostAddEndSlash(wchar_t* Path) {
   HostCall call = Call("AddEndSlash");
   call.AddText("Path", Path);
-  Pending pending = Enter(call);
-  if (!pending.handled && Path) {
+  return Answer<BOOL>(call, [&](SimHost& host) -> long long {
+    if (!Path) return 0;
     size_t n = wcslen(Path);
     if (n == 0 || (Path[n - 1] != L'\\' && Path[n - 1] != L'/')) {
       Path[n] = L'\\';
       Path[n + 1] = 0;
     }
-    pending.result = TRUE;
-  }
-  return static_cast<BOOL>(Leave(pending));
+    return TRUE;
+  });
 }
 
 BOOL WINAPI HostCopyToClipboard(far3::FARCLIPBOARD_TYPE Type, const wchar_t* Data) {
   HostCall call = Call("CopyToClipboard");
   call.AddInt("Type", Type).AddText("Data", Data);
-  return static_cast<BOOL>(Stub(call));
+  return Stub<BOOL>(call);
 }
 
 size_t WINAPI HostPasteFromClipboard(far3::FARCLIPBOARD_TYPE Type, wchar_t* Data, size_t Size) {
   HostCall call = Call("PasteFromClipboard");
   call.AddInt("Type", Type).AddPtr("Data", Data).AddInt("Size", static_cast<long long>(Size));
-  return static_cast<size_t>(Stub(call));
+  return Stub<size_t>(call);
 }
 
 size_t WINAPI HostFarInputRecordToName(const INPUT_RECORD* Key, wchar_t* KeyText, size_t Size) {
@@ -735,51 +699,49 @@ size_t WINAPI HostFarInputRecordToName(const INPUT_RECORD* Key, wchar_t* KeyText
     call.AddInt("VirtualKeyCode", Key->Event.KeyEvent.wVirtualKeyCode)
         .AddInt("ControlKeyState", Key->Event.KeyEvent.dwControlKeyState);
   }
-  Pending pending = Enter(call);
-  if (!pending.handled && Key) {
+  return Answer<size_t>(call, [&](SimHost& host) -> long long {
+    if (!Key) return 0;
     std::wstring name = KeyRecordToName(*Key);
-    if (!name.empty()) {
-      CopyOut(name, KeyText, Size);
-      pending.result = static_cast<long long>(name.size() + 1);
-    }
-  }
-  return static_cast<size_t>(Leave(pending));
+    if (name.empty()) return 0;
+    CopyOut(name, KeyText, Size);
+    return static_cast<long long>(name.size() + 1);
+  });
 }
 
 BOOL WINAPI HostFarNameToInputRecord(const wchar_t* Name, INPUT_RECORD* Key) {
   HostCall call = Call("FarNameToInputRecord");
   call.AddText("Name", Name).AddPtr("Key", Key);
-  Pending pending = Enter(call);
-  if (!pending.handled && Name && Key) pending.result = KeyNameToRecord(Name, Key) ? TRUE : FALSE;
-  return static_cast<BOOL>(Leave(pending));
+  return Answer<BOOL>(call, [&](SimHost& host) -> long long {
+    if (!(Name && Key)) return 0;
+    return KeyNameToRecord(Name, Key) ? TRUE : FALSE;
+  });
 }
 
 wchar_t* WINAPI HostXLat(wchar_t* Line, intptr_t StartPos, intptr_t EndPos, far3::XLAT_FLAGS Flags) {
   HostCall call = Call("XLat");
   call.AddText("Line", Line).AddInt("StartPos", StartPos).AddInt("EndPos", EndPos).AddInt("Flags", U(Flags));
-  return reinterpret_cast<wchar_t*>(static_cast<UINT_PTR>(Stub(call)));
+  return Stub<wchar_t*>(call);
 }
 
 size_t WINAPI HostGetFileOwner(const wchar_t* Computer, const wchar_t* Name, wchar_t* Owner, size_t Size) {
   HostCall call = Call("GetFileOwner");
   call.AddText("Computer", Computer).AddText("Name", Name).AddPtr("Owner", Owner).AddInt("Size", static_cast<long long>(Size));
-  return static_cast<size_t>(Stub(call));
+  return Stub<size_t>(call);
 }
 
 size_t WINAPI HostGetNumberOfLinks(const wchar_t* Name) {
   HostCall call = Call("GetNumberOfLinks");
   call.AddText("Name", Name);
-  Pending pending = Enter(call);
-  if (!pending.handled && Name) {
+  return Answer<size_t>(call, [&](SimHost& host) -> long long {
+    if (!Name) return 0;
     HANDLE file = CreateFileW(Name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      BY_HANDLE_FILE_INFORMATION info;
-      if (GetFileInformationByHandle(file, &info)) pending.result = info.nNumberOfLinks;
-      CloseHandle(file);
-    }
-  }
-  return static_cast<size_t>(Leave(pending));
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    long long links = GetFileInformationByHandle(file, &info) ? info.nNumberOfLinks : 0;
+    CloseHandle(file);
+    return links;
+  });
 }
 
 void WINAPI HostFarRecursiveSearch(const wchar_t* InitDir, const wchar_t* Mask, far3::FRSUSERFUNC Func,
@@ -790,46 +752,42 @@ void WINAPI HostFarRecursiveSearch(const wchar_t* InitDir, const wchar_t* Mask, 
       .AddPtr("Func", reinterpret_cast<const void*>(Func))
       .AddInt("Flags", U(Flags))
       .AddPtr("Param", Param);
-  Stub(call);
+  Stub<long long>(call);
 }
 
 size_t WINAPI HostMkTemp(wchar_t* Dest, size_t DestSize, const wchar_t* Prefix) {
   HostCall call = Call("MkTemp");
   call.AddPtr("Dest", Dest).AddInt("DestSize", static_cast<long long>(DestSize)).AddText("Prefix", Prefix);
-  return static_cast<size_t>(Stub(call));
+  return Stub<size_t>(call);
 }
 
 size_t WINAPI HostProcessName(const wchar_t* param1, wchar_t* param2, size_t size,
                               far3::PROCESSNAME_FLAGS flags) {
   HostCall call = Call("ProcessName");
   call.AddText("param1", param1).AddText("param2", param2).AddInt("size", static_cast<long long>(size)).AddInt("flags", U(flags));
-  Pending pending = Enter(call);
-  if (!pending.handled && param1 && param2) {
+  return Answer<size_t>(call, [&](SimHost& host) -> long long {
+    if (!(param1 && param2)) return 0;
     const wchar_t* name = (flags & kPN_SKIPPATH) ? NamePart(param2) : param2;
     unsigned long long command = flags & 0x00FF0000ULL;
-    if (command == kPN_CMPNAME) {
-      pending.result = MaskMatches(param1, name) ? TRUE : FALSE;
-    } else if (command == kPN_CMPNAMELIST) {
-      std::wstring list = param1;
-      size_t start = 0;
-      while (start <= list.size() && !pending.result) {
-        size_t end = list.find_first_of(L",;", start);
-        if (end == std::wstring::npos) end = list.size();
-        std::wstring mask = list.substr(start, end - start);
-        if (!mask.empty() && MaskMatches(mask.c_str(), name)) pending.result = TRUE;
-        start = end + 1;
-      }
-    } else if (command == kPN_CHECKMASK) {
-      pending.result = *param1 ? TRUE : FALSE;
+    if (command == kPN_CMPNAME) return MaskMatches(param1, name) ? TRUE : FALSE;
+    if (command == kPN_CHECKMASK) return *param1 ? TRUE : FALSE;
+    if (command != kPN_CMPNAMELIST) return 0;
+    std::wstring list = param1;
+    for (size_t start = 0; start <= list.size();) {
+      size_t end = list.find_first_of(L",;", start);
+      if (end == std::wstring::npos) end = list.size();
+      std::wstring mask = list.substr(start, end - start);
+      if (!mask.empty() && MaskMatches(mask.c_str(), name)) return TRUE;
+      start = end + 1;
     }
-  }
-  return static_cast<size_t>(Leave(pending));
+    return FALSE;
+  });
 }
 
 BOOL WINAPI HostMkLink(const wchar_t* Src, const wchar_t* Dest, far3::LINK_TYPE Type, far3::MKLINK_FLAGS Flags) {
   HostCall call = Call("MkLink");
   call.AddText("Src", Src).AddText("Dest", Dest).AddInt("Type", Type).AddInt("Flags", U(Flags));
-  return static_cast<BOOL>(Stub(call));
+  return Stub<BOOL>(call);
 }
 
 // Full path of Src; CPM_NATIVE adds the "\\?\" prefix. The result is the
@@ -838,56 +796,50 @@ BOOL WINAPI HostMkLink(const wchar_t* Src, const wchar_t* Dest, far3::LINK_TYPE 
 size_t WINAPI HostConvertPath(far3::CONVERTPATHMODES Mode, const wchar_t* Src, wchar_t* Dest, size_t DestSize) {
   HostCall call = Call("ConvertPath");
   call.AddInt("Mode", Mode).AddText("Src", Src).AddPtr("Dest", Dest).AddInt("DestSize", static_cast<long long>(DestSize));
-  Pending pending = Enter(call);
-  if (!pending.handled && Src) {
+  return Answer<size_t>(call, [&](SimHost& host) -> long long {
+    if (!Src) return 0;
     DWORD needed = GetFullPathNameW(Src, 0, nullptr, nullptr);
-    if (needed) {
-      std::wstring full(needed, L'\0');
-      DWORD n = GetFullPathNameW(Src, needed, &full[0], nullptr);
-      full.resize(n < needed ? n : 0);
-      if (Mode == far3::CPM_NATIVE && !full.empty() && full.compare(0, 4, L"\\\\?\\") != 0) {
-        if (full.compare(0, 2, L"\\\\") == 0)
-          full = L"\\\\?\\UNC\\" + full.substr(2);
-        else
-          full = L"\\\\?\\" + full;
-      }
-      if (!full.empty()) {
-        CopyOut(full, Dest, DestSize);
-        pending.result = static_cast<long long>(full.size() + 1);
-      }
+    if (!needed) return 0;
+    std::wstring full(needed, L'\0');
+    DWORD n = GetFullPathNameW(Src, needed, &full[0], nullptr);
+    if (n == 0 || n >= needed) return 0;
+    full.resize(n);
+    if (Mode == far3::CPM_NATIVE && full.compare(0, 4, L"\\\\?\\") != 0) {
+      if (full.compare(0, 2, L"\\\\") == 0)
+        full = L"\\\\?\\UNC\\" + full.substr(2);
+      else
+        full = L"\\\\?\\" + full;
     }
-  }
-  return static_cast<size_t>(Leave(pending));
+    CopyOut(full, Dest, DestSize);
+    return static_cast<long long>(full.size() + 1);
+  });
 }
 
 size_t WINAPI HostGetReparsePointInfo(const wchar_t* Src, wchar_t* Dest, size_t DestSize) {
   HostCall call = Call("GetReparsePointInfo");
   call.AddText("Src", Src).AddPtr("Dest", Dest).AddInt("DestSize", static_cast<long long>(DestSize));
-  return static_cast<size_t>(Stub(call));
+  return Stub<size_t>(call);
 }
 
 size_t WINAPI HostGetCurrentDirectory(size_t Size, wchar_t* Buffer) {
   HostCall call = Call("GetCurrentDirectory");
   call.AddInt("Size", static_cast<long long>(Size)).AddPtr("Buffer", Buffer);
-  Pending pending = Enter(call);
-  if (!pending.handled) {
+  return Answer<size_t>(call, [&](SimHost& host) -> long long {
     DWORD needed = GetCurrentDirectoryW(0, nullptr);
-    if (needed) {
-      std::wstring dir(needed, L'\0');
-      DWORD n = GetCurrentDirectoryW(needed, &dir[0]);
-      dir.resize(n < needed ? n : 0);
-      CopyOut(dir, Buffer, Size);
-      pending.result = static_cast<long long>(dir.size() + 1);
-    }
-  }
-  return static_cast<size_t>(Leave(pending));
+    if (!needed) return 0;
+    std::wstring dir(needed, L'\0');
+    DWORD n = GetCurrentDirectoryW(needed, &dir[0]);
+    dir.resize(n < needed ? n : 0);
+    CopyOut(dir, Buffer, Size);
+    return static_cast<long long>(dir.size() + 1);
+  });
 }
 
 size_t WINAPI HostFormatFileSize(unsigned __int64 Size, intptr_t Width, far3::FARFORMATFILESIZEFLAGS Flags,
                                  wchar_t* Dest, size_t DestSize) {
   HostCall call = Call("FormatFileSize");
   call.AddInt("Size", U(Size)).AddInt("Width", Width).AddInt("Flags", U(Flags)).AddPtr("Dest", Dest).AddInt("DestSize", static_cast<long long>(DestSize));
-  return static_cast<size_t>(Stub(call));
+  return Stub<size_t>(call);
 }
 
 bool MatchFrom(const wchar_t* mask, const wchar_t* name) {

@@ -24,6 +24,17 @@ MenuCopy CopyMenu(const far3::PluginMenuItem& menu) {
   return copy;
 }
 
+// Calls an export with a zeroed record of the given type whose StructSize
+// is set, as Far does, and hands the record back.
+template <typename Record>
+Record CallWithRecord(HostedPlugin& plugin, const char* name) {
+  Record record;
+  memset(&record, 0, sizeof(record));
+  record.StructSize = sizeof(record);
+  plugin.Call(name, &record);
+  return record;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -57,10 +68,7 @@ intptr_t HostedPlugin::Call2(const char* name, UINT_PTR a, UINT_PTR b, bool* fou
 }
 
 GlobalInfoCopy HostedPlugin::GetGlobalInfo() {
-  far3::GlobalInfo info;
-  memset(&info, 0, sizeof(info));
-  info.StructSize = sizeof(info);
-  Call("GetGlobalInfoW", &info);
+  far3::GlobalInfo info = CallWithRecord<far3::GlobalInfo>(*this, "GetGlobalInfoW");
   GlobalInfoCopy copy;
   copy.MinFarVersion = info.MinFarVersion;
   copy.Version = info.Version;
@@ -82,10 +90,7 @@ void HostedPlugin::SetStartupInfo() {
 }
 
 PluginInfoCopy HostedPlugin::GetPluginInfo() {
-  far3::PluginInfo info;
-  memset(&info, 0, sizeof(info));
-  info.StructSize = sizeof(info);
-  Call("GetPluginInfoW", &info);
+  far3::PluginInfo info = CallWithRecord<far3::PluginInfo>(*this, "GetPluginInfoW");
   PluginInfoCopy copy;
   copy.Flags = info.Flags;
   copy.DiskMenu = CopyMenu(info.DiskMenu);
