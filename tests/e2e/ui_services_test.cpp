@@ -117,7 +117,7 @@ TEST_F(UiServices, OpeningRaisesAMessageWhoseButtonComesBackToThePlugin) {
     EXPECT_EQ(1, LastItem());
     EXPECT_EQ(answer, LastButton());
     std::vector<HostCall> shown = host.CallsOf("Message");
-    ASSERT_EQ(1u, shown.size());
+    ASSERT_EQ(2u, shown.size());
     const HostCall& message = shown[0];
     ExpectGuids(message, kMessageGuid);
     EXPECT_EQ(far3::FMSG_WARNING | far3::FMSG_LEFTALIGN,
@@ -126,6 +126,15 @@ TEST_F(UiServices, OpeningRaisesAMessageWhoseButtonComesBackToThePlugin) {
     EXPECT_EQ(4, message.Int("ItemsNumber"));
     EXPECT_EQ(2, message.Int("ButtonsNumber"));
     EXPECT_EQ(std::vector<std::wstring>(kMessages.begin() + 2, kMessages.end()), message.items);
+    // The plugin repeats what it got.
+    const HostCall& reply = shown[1];
+    ExpectGuids(reply, kMessageGuid);
+    EXPECT_EQ(static_cast<long long>(far3::FMSG_MB_OK), reply.Int("Flags"));
+    ASSERT_EQ(2u, reply.items.size());
+    EXPECT_EQ(L"Your answer: " + (answer == 0   ? kMessages[4]
+                                  : answer == 1 ? kMessages[5]
+                                                : std::wstring(L"(none)")),
+              reply.items[1]);
   }
   EXPECT_EQ(3, MessageCount());
   EXPECT_TRUE(Traced(L"psi2.Message"));

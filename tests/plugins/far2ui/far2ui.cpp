@@ -1,8 +1,9 @@
 // Sample Far 2 plugin that talks to the user: its plugins-menu items are
 // named with psi.GetMsg (the host's language table), and opening one asks a
-// question with psi.Message. The button the user chose is kept for the
-// host to read (UiLastButton); the psi table it received is exported too
-// (UiStartupInfo) so a test can call every member the way a plugin does.
+// question with psi.Message, then repeats the answer it got in a second
+// message. The button is also kept for a test to read (UiLastButton); the
+// psi table it received is exported too (UiStartupInfo) so a test can call
+// every member the way a plugin does.
 #include <windows.h>
 
 #include <cstdarg>
@@ -79,6 +80,11 @@ HANDLE WINAPI OpenPluginW(int openFrom, INT_PTR item) {
                                L"Question", items, 4, 2);
   ++g_Messages;
   Log(L"OpenPluginW OpenFrom=%d Item=%d Message=%d", openFrom, g_LastItem, g_LastButton);
+  // Tell the user what came back, so the choice shows on the host's side.
+  std::wstring answer = L"Your answer: ";
+  answer += g_LastButton == 0 ? Msg(MYes) : g_LastButton == 1 ? Msg(MNo) : L"(none)";
+  const wchar_t* reply[] = {Msg(MTitle), answer.c_str()};
+  g_Psi.Message(g_Psi.ModuleNumber, far2::FMSG_MB_OK, nullptr, reply, 2, 0);
   // Nothing to show on a panel.
   return INVALID_HANDLE_VALUE;
 }
