@@ -107,8 +107,12 @@ GUID MakeFallbackGuid(const wchar_t* name) {
 
 // --- forwarding -------------------------------------------------------------
 
+// One 32-bit word per index; a struct rather than an alias template, which
+// some compilers mishandle in pack expansions.
 template <size_t>
-using Word = UINT_PTR;
+struct Word {
+  typedef UINT_PTR type;
+};
 
 // One service entry point per slot: takes the Far 2 arguments as 32-bit
 // words and calls the slot with the instance in front of them.
@@ -117,8 +121,8 @@ struct Forwarder;
 
 template <int Entry, size_t... I>
 struct Forwarder<Entry, std::index_sequence<I...>> {
-  static UINT_PTR WINAPI Call(Word<I>... args) {
-    typedef UINT_PTR(WINAPI * SlotFn)(void*, Word<I>...);
+  static UINT_PTR WINAPI Call(typename Word<I>::type... args) {
+    typedef UINT_PTR(WINAPI * SlotFn)(void*, typename Word<I>::type...);
     EntryPoint slot = g_Info.Entries[Entry];
     if (g_State != kReady || !slot) return 0;
     return reinterpret_cast<SlotFn>(slot)(g_Info.Instance, args...);
