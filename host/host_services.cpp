@@ -767,11 +767,11 @@ size_t WINAPI HostProcessName(const wchar_t* param1, wchar_t* param2, size_t siz
   call.AddText("param1", param1).AddText("param2", param2).AddInt("size", static_cast<long long>(size)).AddInt("flags", U(flags));
   return Answer<size_t>(call, [&](SimHost& host) -> long long {
     if (!(param1 && param2)) return 0;
-    const wchar_t* name = (flags & kPN_SKIPPATH) ? NamePart(param2) : param2;
+    const wchar_t* name = (flags & far3::PN_SKIPPATH) ? NamePart(param2) : param2;
     unsigned long long command = flags & 0x00FF0000ULL;
-    if (command == kPN_CMPNAME) return MaskMatches(param1, name) ? TRUE : FALSE;
-    if (command == kPN_CHECKMASK) return *param1 ? TRUE : FALSE;
-    if (command != kPN_CMPNAMELIST) return 0;
+    if (command == far3::PN_CMPNAME) return MaskMatches(param1, name) ? TRUE : FALSE;
+    if (command == far3::PN_CHECKMASK) return *param1 ? TRUE : FALSE;
+    if (command != far3::PN_CMPNAMELIST) return 0;
     std::wstring list = param1;
     for (size_t start = 0; start <= list.size();) {
       size_t end = list.find_first_of(L",;", start);

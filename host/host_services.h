@@ -17,13 +17,6 @@ void FillStandardFunctions(far3::FarStandardFunctions* fsf);
 void FillStartupInfo(far3::PluginStartupInfo* psi, const wchar_t* moduleName,
                      far3::FarStandardFunctions* fsf);
 
-// Far 3 ProcessName flags, as the simulated host understands them.
-constexpr unsigned long long kPN_CMPNAME = 0x0000000000000000ULL;
-constexpr unsigned long long kPN_CMPNAMELIST = 0x0000000000010000ULL;
-constexpr unsigned long long kPN_GENERATENAME = 0x0000000000020000ULL;
-constexpr unsigned long long kPN_CHECKMASK = 0x0000000000030000ULL;
-constexpr unsigned long long kPN_SKIPPATH = 0x0000000001000000ULL;
-
 // Plain mask match as the host's ProcessName does it: '*' and '?',
 // case-insensitive, "*.*" also matching names without a dot.
 bool MaskMatches(const wchar_t* mask, const wchar_t* name);

@@ -120,7 +120,7 @@ class SimHost {
   void AnswerInputBox(const std::wstring& text, intptr_t result = 1);
   // GetMsg(PluginId, n) answers messages[n]; null outside the table.
   void SetMessages(const GUID& plugin, const std::vector<std::wstring>& messages);
-  // MacroControl(..., MCTL_GETAREA, ...) answers this; default 1 (shell).
+  // MacroControl(..., MCTL_GETAREA, ...) answers this (a far3::MACROAREA_*).
   void SetMacroArea(intptr_t area) { m_MacroArea = area; }
   intptr_t MacroArea() const { return m_MacroArea; }
   // A handler answers every later call of the service instead of the
@@ -156,7 +156,7 @@ class SimHost {
   std::deque<InputBoxAnswer> m_InputAnswers;
   std::vector<std::pair<GUID, std::vector<std::wstring>>> m_Languages;
   std::map<std::string, Handler> m_Handlers;
-  intptr_t m_MacroArea = 1;
+  intptr_t m_MacroArea = far3::MACROAREA_SHELL;
   UINT_PTR m_Screens = 0;
   far3::FarStandardFunctions m_Fsf = {};
   std::vector<std::unique_ptr<HostedPlugin>> m_Plugins;
