@@ -75,15 +75,16 @@ class UiServices : public ::testing::Test {
   WrappedPlugin* wpi = nullptr;
 };
 
-// ---------------------------------------------------------------------------
-// Message
-
-struct MessageFlagsCase {
+// A Far 2 flag word and the Far 3 one the host must get for it.
+struct FlagsCase {
   DWORD far2;
   unsigned long long far3;
 };
 
-const MessageFlagsCase kMessageFlags[] = {
+// ---------------------------------------------------------------------------
+// Message
+
+const FlagsCase kMessageFlags[] = {
     {0x00000000, 0x00},
     {far2::FMSG_WARNING, far3::FMSG_WARNING},
     {far2::FMSG_ERRORTYPE, far3::FMSG_ERRORTYPE},
@@ -115,7 +116,7 @@ TEST_F(UiServices, MessageFlagsAndButtonSetsReachTheHostMapped) {
   const wchar_t* allInOne = L"Title\nLine one\n&Yes\n&No";
   const std::vector<std::wstring> expectedLines(lines, lines + 4);
   int answer = 0;
-  for (const MessageFlagsCase& c : kMessageFlags) {
+  for (const FlagsCase& c : kMessageFlags) {
     SCOPED_TRACE(testing::Message() << std::hex << "Far 2 flags 0x" << c.far2);
     host.ClearCalls();
     host.AnswerMessage(++answer);
@@ -143,12 +144,7 @@ TEST_F(UiServices, MessageCancelledByTheUserGivesMinusOne) {
 // ---------------------------------------------------------------------------
 // Menu
 
-struct MenuFlagsCase {
-  DWORD far2;
-  unsigned long long far3;
-};
-
-const MenuFlagsCase kMenuFlags[] = {
+const FlagsCase kMenuFlags[] = {
     {0x00, 0x00},
     {far2::FMENU_SHOWAMPERSAND, far3::FMENU_SHOWAMPERSAND},
     {far2::FMENU_WRAPMODE, far3::FMENU_WRAPMODE},
@@ -163,7 +159,7 @@ const MenuFlagsCase kMenuFlags[] = {
 
 TEST_F(UiServices, MenuFlagsReachTheHostMapped) {
   far2::FarMenuItem item = {L"Only", 0, 0, 0};
-  for (const MenuFlagsCase& c : kMenuFlags) {
+  for (const FlagsCase& c : kMenuFlags) {
     SCOPED_TRACE(testing::Message() << std::hex << "Far 2 flags 0x" << c.far2);
     host.ClearCalls();
     MenuOf(c.far2, nullptr, nullptr, &item, 1);
@@ -367,10 +363,7 @@ TEST_F(UiServices, TextDrawsInTheFar2ColourAndANullStringFlushesWithZeroColour) 
 }
 
 TEST_F(UiServices, ShowHelpKeepsTheFiveHelpBits) {
-  const struct {
-    DWORD far2;
-    unsigned long long far3;
-  } cases[] = {
+  const FlagsCase cases[] = {
       {far2::FHELP_SELFHELP, far3::FHELP_SELFHELP},
       {far2::FHELP_FARHELP, far3::FHELP_FARHELP},
       {far2::FHELP_CUSTOMFILE | far2::FHELP_NOSHOWERROR,
@@ -381,7 +374,7 @@ TEST_F(UiServices, ShowHelpKeepsTheFiveHelpBits) {
       {0x00000008 | 0x00010000, 0},
       {0xFFFFFFFF, 0xC0000007ULL},
   };
-  for (const auto& c : cases) {
+  for (const FlagsCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "Far 2 flags 0x" << c.far2);
     host.ClearCalls();
     EXPECT_TRUE(ShowHelp(wpi, L"C:\\plug\\plug.dll", L"Contents", c.far2));

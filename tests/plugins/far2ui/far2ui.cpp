@@ -6,8 +6,6 @@
 // every member the way a plugin does.
 #include <windows.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "api/far2.h"
@@ -31,19 +29,6 @@ const wchar_t* g_MenuStrings[2];
 int g_LastButton = -100;  // no message shown yet
 int g_LastItem = -1;
 int g_Messages = 0;
-std::wstring g_Log;
-
-void Log(const wchar_t* format, ...) {
-  wchar_t text[512];
-  va_list args;
-  va_start(args, format);
-  int n = _vsnwprintf(text, 511, format, args);
-  va_end(args);
-  if (n < 0 || n > 511) n = 511;
-  text[n] = 0;
-  g_Log += text;
-  g_Log += L'\n';
-}
 
 const wchar_t* Msg(int id) { return g_Psi.GetMsg(g_Psi.ModuleNumber, id); }
 
@@ -59,7 +44,6 @@ void WINAPI SetStartupInfoW(const far2::PluginStartupInfo* info) {
     g_Psi.FSF = &g_Fsf;
   }
   g_Started = true;
-  Log(L"SetStartupInfoW");
 }
 
 void WINAPI GetPluginInfoW(far2::PluginInfo* info) {
@@ -67,7 +51,6 @@ void WINAPI GetPluginInfoW(far2::PluginInfo* info) {
   // Asked every time: the strings belong to the host's table.
   g_MenuStrings[0] = Msg(MMenuGreet);
   g_MenuStrings[1] = Msg(MMenuAsk);
-  Log(L"GetPluginInfoW \"%ls\" \"%ls\"", g_MenuStrings[0], g_MenuStrings[1]);
   info->PluginMenuStrings = g_MenuStrings;
   info->PluginMenuStringsNumber = 2;
 }
@@ -79,7 +62,6 @@ HANDLE WINAPI OpenPluginW(int openFrom, INT_PTR item) {
   g_LastButton = g_Psi.Message(g_Psi.ModuleNumber, far2::FMSG_WARNING | far2::FMSG_LEFTALIGN,
                                L"Question", items, 4, 2);
   ++g_Messages;
-  Log(L"OpenPluginW OpenFrom=%d Item=%d Message=%d", openFrom, g_LastItem, g_LastButton);
   // Tell the user what came back, so the choice shows on the host's side.
   std::wstring answer = L"Your answer: ";
   answer += g_LastButton == 0 ? Msg(MYes) : g_LastButton == 1 ? Msg(MNo) : L"(none)";
@@ -89,12 +71,9 @@ HANDLE WINAPI OpenPluginW(int openFrom, INT_PTR item) {
   return INVALID_HANDLE_VALUE;
 }
 
-void WINAPI ExitFARW() { Log(L"ExitFARW"); }
-
 int WINAPI UiLastButton() { return g_LastButton; }
 int WINAPI UiLastItem() { return g_LastItem; }
 int WINAPI UiMessageCount() { return g_Messages; }
 const far2::PluginStartupInfo* WINAPI UiStartupInfo() { return g_Started ? &g_Psi : nullptr; }
-const wchar_t* WINAPI UiLog() { return g_Log.c_str(); }
 
 }  // extern "C"
