@@ -122,7 +122,11 @@ std::wstring HostCall::Describe() const {
     for (const far3::FarKey& key : breakKeys)
       out += L" " + Hex(key.VirtualKeyCode) + L"/" + Hex(key.ControlKeyState);
   }
-  out += L" -> " + std::to_wstring(result);
+  // GetMsg answers with a text the host's language table keeps alive.
+  if (service == "GetMsg" && result)
+    out += L" -> " + Quoted(reinterpret_cast<const wchar_t*>(static_cast<intptr_t>(result)));
+  else
+    out += L" -> " + std::to_wstring(result);
   return out;
 }
 

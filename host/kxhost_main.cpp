@@ -1,16 +1,18 @@
 // kxhost: the simulated Far 3 host on the command line.
 //
-//   kxhost demo [--answer N]... [--menu N]... <Far2PluginDll> [<more Far 2 dlls>]
+//   kxhost demo [--answer N]... [--menu N]... [--msg TEXT]... <Far2PluginDll> [<more Far 2 dlls>]
 //       Lays out a fresh folder under the temp directory the way a user
 //       installs wrapped plugins (the loader renamed after each plugin,
 //       Kestrix.dll, the plugins; all taken from next to kxhost.exe or from
 //       the given paths), then loads each loader like Far 3 and prints what
 //       a Far 3 user would see. The folder is kept for a second run.
-//   kxhost demo [--answer N]... [--menu N]... --folder <dir>
+//   kxhost demo [--answer N]... [--menu N]... [--msg TEXT]... --folder <dir>
 //       The same for every *Loader.dll already in <dir>.
 //
 // --answer queues the button the host's Message answers, --menu the item
 // its Menu answers; without any, Message answers 0 (the first button) once.
+// --msg adds the next entry of the language table GetMsg answers from, for
+// every plugin loaded (numbered from 0 in the order given).
 #include <windows.h>
 #include <objbase.h>
 
@@ -109,7 +111,8 @@ void PrintIni(const PluginFolder& folder, const std::wstring& loader) {
   }
 }
 
-void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& loader) {
+void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& loader,
+               const std::vector<std::wstring>& messages) {
   Line();
   Line(L"=== " + loader + L" ===");
   host.ClearTrace();
@@ -130,6 +133,8 @@ void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& lo
   Line(L"Exports not offered:" + (hidden.empty() ? std::wstring(L" (none)") : hidden));
 
   simhost::GlobalInfoCopy global = plugin->GetGlobalInfo();
+  // Far 3 reads the plugin's language file now; the demo's table stands in.
+  if (!messages.empty()) host.SetMessages(global.Guid, messages);
   Line(L"GetGlobalInfoW");
   Line(L"  Title         " + global.Title);
   Line(L"  Version       " + VersionText(global.Version));
@@ -138,6 +143,8 @@ void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& lo
   Line(L"  MinFarVersion " + VersionText(global.MinFarVersion));
   Line(L"  GUID          " + GuidText(global.Guid));
   mark = PrintCallsSince(host, mark);
+  if (!messages.empty())
+    Line(L"  language table: " + std::to_wstring(messages.size()) + L" messages for this GUID");
 
   plugin->SetStartupInfo();
   Line(L"SetStartupInfoW");
@@ -202,8 +209,8 @@ bool WriteIniNaming(PluginFolder& folder, const std::wstring& loader, const std:
 }
 
 int Usage() {
-  Line(L"usage: kxhost demo [--answer N]... [--menu N]... <Far2PluginDll> [<more Far 2 dlls>]");
-  Line(L"       kxhost demo [--answer N]... [--menu N]... --folder <dir>");
+  Line(L"usage: kxhost demo [--answer N]... [--menu N]... [--msg TEXT]... <Far2PluginDll> [<more Far 2 dlls>]");
+  Line(L"       kxhost demo [--answer N]... [--menu N]... [--msg TEXT]... --folder <dir>");
   return 2;
 }
 
@@ -213,15 +220,19 @@ int Demo(int argc, wchar_t** argv) {
   std::vector<std::wstring> plugins;
   std::wstring existing;
   bool answered = false;
+  std::vector<std::wstring> messages;
   for (int i = 2; i < argc; ++i) {
     std::wstring arg = argv[i];
-    if ((arg == L"--answer" || arg == L"--menu" || arg == L"--folder") && i + 1 >= argc) return Usage();
+    if ((arg == L"--answer" || arg == L"--menu" || arg == L"--msg" || arg == L"--folder") && i + 1 >= argc)
+      return Usage();
     if (arg == L"--answer") {
       host.AnswerMessage(_wtoi(argv[++i]));
       answered = true;
     } else if (arg == L"--menu") {
       host.AnswerMenu(_wtoi(argv[++i]));
       answered = true;
+    } else if (arg == L"--msg") {
+      messages.push_back(argv[++i]);
     } else if (arg == L"--folder") {
       existing = argv[++i];
     } else {
@@ -271,7 +282,7 @@ int Demo(int argc, wchar_t** argv) {
       loaders.push_back(loader);
     }
   }
-  for (const std::wstring& loader : loaders) RunLoader(host, folder, loader);
+  for (const std::wstring& loader : loaders) RunLoader(host, folder, loader, messages);
   Line();
   Line(L"Run again with: kxhost demo --folder " + folder.Path());
   return 0;

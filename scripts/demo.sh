@@ -21,3 +21,10 @@ if [ -n "$folder" ]; then
   echo "=== Second start: the same folder ==="
   run demo --folder "$folder"
 fi
+
+# A plugin that names its menu items with GetMsg and asks with Message: the
+# host's language table supplies the texts, its script answers "No".
+echo
+echo "=== Language strings and a message box ==="
+run demo --answer 1 --msg "Greet the user" --msg "Ask a question" --msg "far2ui asks" \
+  --msg "Do you like menus?" --msg "&Yes" --msg "&No" "$build/bin/far2ui.dll"

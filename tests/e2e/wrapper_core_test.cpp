@@ -111,7 +111,12 @@ TEST_F(WrapperCore, FoldersWithoutAUsableFar2Library) {
       EXPECT_TRUE(Contains(text, L"Plugin module not found")) << text;
     } else {
       EXPECT_TRUE(Contains(text, L"Plugin loading failed!")) << text;
-      EXPECT_TRUE(Contains(text, L"ErrCode=0x0000007E")) << text;
+      // The system's own words for the error follow the code, on one line.
+      size_t code = text.find(L"ErrCode=0x0000007E\n");
+      ASSERT_NE(std::wstring::npos, code) << text;
+      std::wstring system = text.substr(code + 19);
+      EXPECT_GT(system.size(), 3u) << text;
+      EXPECT_EQ(std::wstring::npos, system.find(L'\r')) << text;
     }
     host.UnloadAll();
   }
