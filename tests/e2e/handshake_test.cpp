@@ -73,7 +73,7 @@ TEST_F(Handshake, ExitFarEndsTheInstanceAndTheLoaderStopsForwarding) {
 
 struct FailureCase {
   const char* name;
-  FolderSpec spec;
+  FolderSpec layout;
   int initPluginResult;        // kNoInitPluginResult when InitPlugin is never reached
   const wchar_t* lineFragment;  // in the one-line text (the menu item)
   const wchar_t* textFragment;  // in the multi-line text (the message)
@@ -94,7 +94,7 @@ class LoaderFailure : public LoaderTest, public ::testing::WithParamInterface<Fa
 
 TEST_P(LoaderFailure, ShowsTheTextsThroughTheHost) {
   const FailureCase& c = GetParam();
-  Prepare(c.spec);
+  Prepare(c.layout);
   EXPECT_EQ(c.initPluginResult, InitPluginResult());
   Start();
 

@@ -32,24 +32,24 @@ std::wstring JoinLines(const std::vector<std::wstring>& lines) {
   return text;
 }
 
-void LoaderTest::Prepare(const FolderSpec& spec) {
+void LoaderTest::Prepare(const FolderSpec& layout) {
   ASSERT_TRUE(folder.Create(TestTag()));
   std::wstring bin = BinFolder();
-  loaderName = !spec.loader.empty()          ? spec.loader
-               : !spec.plugins.empty() ? simhost::LoaderNameFor(spec.plugins[0])
+  loaderName = !layout.loader.empty()          ? layout.loader
+               : !layout.plugins.empty() ? simhost::LoaderNameFor(layout.plugins[0])
                                             : std::wstring(L"KestrixLoader.dll");
   ASSERT_TRUE(folder.CopyIn(bin + L"KestrixLoader.dll", loaderName)) << "no KestrixLoader.dll in " << bin;
-  if (!spec.kestrixBytes.empty()) {
-    ASSERT_TRUE(folder.WriteBytes(L"Kestrix.dll", spec.kestrixBytes));
-  } else if (!spec.kestrixFrom.empty()) {
-    ASSERT_TRUE(folder.CopyIn(bin + spec.kestrixFrom, L"Kestrix.dll"));
-  } else if (spec.withKestrix) {
+  if (!layout.kestrixBytes.empty()) {
+    ASSERT_TRUE(folder.WriteBytes(L"Kestrix.dll", layout.kestrixBytes));
+  } else if (!layout.kestrixFrom.empty()) {
+    ASSERT_TRUE(folder.CopyIn(bin + layout.kestrixFrom, L"Kestrix.dll"));
+  } else if (layout.withKestrix) {
     ASSERT_TRUE(folder.CopyIn(bin + L"Kestrix.dll")) << "no Kestrix.dll in " << bin;
   }
-  for (const std::wstring& name : spec.plugins)
+  for (const std::wstring& name : layout.plugins)
     ASSERT_TRUE(folder.CopyIn(bin + name)) << "no sample plugin " << name << " in " << bin;
-  if (spec.hasIni) {
-    ASSERT_TRUE(folder.WriteBytes(IniFile(), spec.ini));
+  if (layout.hasIni) {
+    ASSERT_TRUE(folder.WriteBytes(IniFile(), layout.ini));
   }
   plugin = host.Load(folder.File(loaderName));
   ASSERT_TRUE(plugin->Loaded()) << "LoadLibraryExW failed with " << plugin->loadError;

@@ -74,7 +74,7 @@ class LoaderTest : public ::testing::Test {
   simhost::PluginInfoCopy info;    // filled by Start
 
   // Lays the folder out and loads the loader like Far 3 (plugin is set).
-  void Prepare(const FolderSpec& spec);
+  void Prepare(const FolderSpec& layout);
   // The host's first three calls, in Far 3's order.
   void Start();
 
