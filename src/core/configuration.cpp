@@ -106,6 +106,15 @@ wchar_t* FormatGuid(const GUID* guid, wchar_t* buffer, bool quoted) {
   return buffer;
 }
 
+DWORD LoaderPath(HMODULE loader, wchar_t* buffer, DWORD chars) {
+  DWORD n = GetModuleFileNameW(loader, buffer, chars);
+  if (n == 0 || n >= chars) {
+    buffer[0] = 0;
+    return 0;
+  }
+  return n;
+}
+
 int AnalyzeModeFromInt(int value) {
   return (value >= 1 && value <= 3) ? value : 2;
 }
@@ -192,9 +201,8 @@ bool DiscoverPluginFile(WrappedPlugin* wpi, const wchar_t* loaderPath) {
 
 void ReadConfiguration(WrappedPlugin* wpi) {
   wchar_t loaderPath[kLoaderPathChars];
-  DWORD len = GetModuleFileNameW(wpi->mh_Loader, loaderPath, kLoaderPathChars);
-  if (len == 0 || len >= (DWORD)kLoaderPathChars) {
-    loaderPath[0] = 0;
+  DWORD len = LoaderPath(wpi->mh_Loader, loaderPath, kLoaderPathChars);
+  if (len == 0) {
     FallbackIdentity(wpi, loaderPath);
     return;
   }

@@ -10,6 +10,9 @@ class WrappedPlugin;
 extern const wchar_t kIniSection[];  // "Plugin"
 
 void ReadConfiguration(WrappedPlugin* wpi);
+// The loader's full path; an empty string (and 0) when it cannot be read
+// whole into `chars` characters.
+DWORD LoaderPath(HMODULE loader, wchar_t* buffer, DWORD chars);
 // Searches the loader's folder for the Far 2 library; sets mh_Dll on success.
 bool DiscoverPluginFile(WrappedPlugin* wpi, const wchar_t* loaderPath);
 // Writes the GUID as text (buffer of at least 39 characters); null = all-zero.

@@ -19,12 +19,11 @@ const int kMaxErrorText = 4096;
 
 // The loader's path for the one-line texts: its tail when it would not fit.
 void ShortLoaderName(HMODULE loader, int lineSize, wchar_t (&out)[MAX_PATH + 1]) {
-  DWORD n = GetModuleFileNameW(loader, out, MAX_PATH + 1);
-  if (n == 0 || n > MAX_PATH) {
+  int len = (int)LoaderPath(loader, out, MAX_PATH + 1);
+  if (len == 0) {
     lstrcpynW(out, L"[Kestrix]", MAX_PATH + 1);
     return;
   }
-  int len = (int)n;
   if (len >= lineSize) {
     int keep = lineSize - 1;
     memmove(out, out + (len - keep), (size_t)(keep + 1) * sizeof(wchar_t));

@@ -13,11 +13,6 @@ namespace {
 
 const int kMessageChars = 1024;
 
-void LoaderPath(const WrappedPlugin* wpi, wchar_t (&path)[MAX_PATH + 1]) {
-  DWORD n = GetModuleFileNameW(wpi->mh_Loader, path, MAX_PATH + 1);
-  if (n == 0 || n > MAX_PATH) path[0] = 0;
-}
-
 }  // namespace
 
 void ResolveExports(WrappedPlugin* wpi) {
@@ -63,7 +58,7 @@ bool LoadWrappedLibrary(WrappedPlugin* wpi) {
       FormatText(message, kMessageChars, L"Kestrix\nPlugin module not found: \n%ls",
                wpi->ms_PluginPath);
       wchar_t loader[MAX_PATH + 1];
-      LoaderPath(wpi, loader);
+      LoaderPath(wpi->mh_Loader, loader, MAX_PATH + 1);
       FormatText(wpi->ms_ErrorLine, 520, L"[%ls] Plugin not found", loader);
       error = ERROR_FILE_NOT_FOUND;
       reported = true;
@@ -95,7 +90,7 @@ bool LoadWrappedLibrary(WrappedPlugin* wpi) {
         wchar_t loader[MAX_PATH + 1];
         const wchar_t* who = wpi->ms_PluginFile;
         if (!who[0]) {
-          LoaderPath(wpi, loader);
+          LoaderPath(wpi->mh_Loader, loader, MAX_PATH + 1);
           who = loader;
         }
         FormatText(wpi->ms_ErrorLine, 520, L"[%ls] Load plugin failed x%X", who, (unsigned)error);

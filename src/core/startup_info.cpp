@@ -210,8 +210,7 @@ void WINAPI GetPluginInfoW(WrappedPlugin* wpi, far3::PluginInfo* info) {
       wchar_t loader[MAX_PATH + 1];
       const wchar_t* who = wpi->ms_PluginFile;
       if (!who[0]) {
-        DWORD n = GetModuleFileNameW(wpi->mh_Loader, loader, 257);
-        if (n == 0 || n >= 257) loader[0] = 0;
+        LoaderPath(wpi->mh_Loader, loader, 257);
         who = loader;
       }
       FormatText(wpi->ms_ErrorLine, 520, L"[%ls] %ls x%08X", who,

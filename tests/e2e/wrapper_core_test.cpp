@@ -59,8 +59,11 @@ TEST_F(WrapperCore, FirstStartWritesTheSixteenDefaultsInOrder) {
   ASSERT_EQ(16u, entries.size());
   for (size_t i = 0; i < 16; ++i) {
     EXPECT_EQ(expected[i].first, entries[i].first) << i;
-    if (expected[i].second) EXPECT_EQ(expected[i].second, entries[i].second) << expected[i].first;
-    else EXPECT_TRUE(IsGuidText(entries[i].second)) << entries[i].second;
+    if (expected[i].second) {
+      EXPECT_EQ(expected[i].second, entries[i].second) << expected[i].first;
+    } else {
+      EXPECT_TRUE(IsGuidText(entries[i].second)) << entries[i].second;
+    }
   }
   EXPECT_NE(entries[14].second, entries[15].second);
 
@@ -92,7 +95,9 @@ TEST_F(WrapperCore, FoldersWithoutAUsableFar2Library) {
     ASSERT_TRUE(local.CopyIn(BinFolder() + L"KestrixLoader.dll", L"probeLoader.dll"));
     ASSERT_TRUE(local.CopyIn(BinFolder() + L"Kestrix.dll"));
     for (const std::wstring& p : c.plugins) ASSERT_TRUE(local.CopyIn(BinFolder() + p));
-    if (!c.ini.empty()) ASSERT_TRUE(local.WriteBytes(L"probeLoader.ini", c.ini));
+    if (!c.ini.empty()) {
+      ASSERT_TRUE(local.WriteBytes(L"probeLoader.ini", c.ini));
+    }
     host.ClearTrace();
     simhost::HostedPlugin* p = host.Load(local.File(L"probeLoader.dll"));
     ASSERT_TRUE(p->Loaded());

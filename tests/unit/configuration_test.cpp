@@ -30,7 +30,9 @@ class ConfigurationTest : public ::testing::Test {
   // A stand-in loader named loader.dll in the folder, and its instance.
   void Load(const wchar_t* ini = nullptr) {
     ASSERT_TRUE(folder_.CopyBinary(L"stubmodule.dll", L"loader.dll"));
-    if (ini) ASSERT_TRUE(testing_support::WriteTextFile(folder_.file(L"loader.ini"), ini));
+    if (ini) {
+      ASSERT_TRUE(testing_support::WriteTextFile(folder_.file(L"loader.ini"), ini));
+    }
     loader_ = LoadLibraryExW(folder_.file(L"loader.dll").c_str(), nullptr,
                              LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(nullptr, loader_);

@@ -65,8 +65,12 @@ TEST(InitPlugin, WrongStructSizeWritesTextsOnlyIntoLargeEnoughBuffers) {
     EXPECT_EQ(2, InitPlugin(&r.info));
     EXPECT_EQ(c.textWritten, !r.TextUntouched()) << c.textSize;
     EXPECT_EQ(c.lineWritten, !r.LineUntouched()) << c.lineSize;
-    if (c.textWritten) EXPECT_EQ(text, r.text);
-    if (c.lineWritten) EXPECT_EQ(line, r.line);
+    if (c.textWritten) {
+      EXPECT_EQ(text, r.text);
+    }
+    if (c.lineWritten) {
+      EXPECT_EQ(line, r.line);
+    }
     EXPECT_EQ(nullptr, r.info.Instance);
   }
 }
