@@ -203,15 +203,10 @@ void SimHost::AnswerInputBox(const std::wstring& text, intptr_t result) {
 }
 
 void SimHost::SetMessages(const GUID& plugin, const std::vector<std::wstring>& messages) {
+  // A new table goes in front of any older one for the plugin; the older
+  // ones stay, so texts a plugin already holds remain valid.
   EnterCriticalSection(&m_Lock);
-  bool replaced = false;
-  for (auto& language : m_Languages) {
-    if (SameGuid(language.first, plugin)) {
-      language.second = messages;
-      replaced = true;
-    }
-  }
-  if (!replaced) m_Languages.push_back(std::make_pair(plugin, messages));
+  m_Languages.push_front(std::make_pair(plugin, messages));
   LeaveCriticalSection(&m_Lock);
 }
 
@@ -314,7 +309,7 @@ bool SimHost::NextInputBoxAnswer(InputBoxAnswer* answer) {
 }
 
 const wchar_t* SimHost::MessageText(const GUID& plugin, intptr_t id) const {
-  // The tables are not changed while a plugin runs, so the pointer stays valid.
+  // Tables are only ever added, so the pointer stays valid for the host's life.
   for (const auto& language : m_Languages) {
     if (!SameGuid(language.first, plugin)) continue;
     if (id < 0 || static_cast<size_t>(id) >= language.second.size()) return nullptr;

@@ -154,7 +154,7 @@ class SimHost {
   std::deque<intptr_t> m_MessageAnswers;
   std::deque<MenuAnswer> m_MenuAnswers;
   std::deque<InputBoxAnswer> m_InputAnswers;
-  std::vector<std::pair<GUID, std::vector<std::wstring>>> m_Languages;
+  std::deque<std::pair<GUID, std::vector<std::wstring>>> m_Languages;  // newest first
   std::map<std::string, Handler> m_Handlers;
   intptr_t m_MacroArea = far3::MACROAREA_SHELL;
   UINT_PTR m_Screens = 0;
