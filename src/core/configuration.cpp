@@ -36,13 +36,10 @@ void ReadGuid(const wchar_t* ini, const wchar_t* key, GUID* member) {
   GetPrivateProfileStringW(kIniSection, key, L"", value, kValueChars, ini);
   if (!value[0]) return;
   GUID parsed;
-  if (UuidFromStringW(reinterpret_cast<RPC_WSTR>(value), &parsed) == RPC_S_OK) {
+  if (GuidFromText(value, &parsed))
     *member = parsed;
-    return;
-  }
-  UuidCreate(member);
-  wchar_t text[64];
-  WritePrivateProfileStringW(kIniSection, key, FormatGuid(member, text, false), ini);
+  else
+    WriteNewGuid(ini, key, member);
 }
 
 void WriteKey(const wchar_t* ini, const wchar_t* key, const wchar_t* value) {
@@ -69,12 +66,9 @@ void WriteDefaults(WrappedPlugin* wpi, const wchar_t* fileName) {
   WriteKey(ini, L"FakeFarVersion", L"");
   WriteKey(ini, L"DoNotFreeLibrary", L"0");
   WriteKey(ini, L"LoadOnStartup", L"0");
-  wchar_t text[64];
   GUID guid;
-  UuidCreate(&guid);
-  WriteKey(ini, L"GUID", FormatGuid(&guid, text, false));
-  UuidCreate(&guid);
-  WriteKey(ini, L"DialogsGUID", FormatGuid(&guid, text, false));
+  WriteNewGuid(ini, L"GUID", &guid);
+  WriteNewGuid(ini, L"DialogsGUID", &guid);
 }
 
 void FallbackIdentity(WrappedPlugin* wpi, const wchar_t* loaderPath) {
@@ -113,6 +107,18 @@ DWORD LoaderPath(HMODULE loader, wchar_t* buffer, DWORD chars) {
     return 0;
   }
   return n;
+}
+
+bool GuidFromText(const wchar_t* text, GUID* guid) {
+  return text && text[0] &&
+         UuidFromStringW(reinterpret_cast<RPC_WSTR>(const_cast<wchar_t*>(text)), guid) == RPC_S_OK;
+}
+
+bool WriteNewGuid(const wchar_t* ini, const wchar_t* key, GUID* guid) {
+  if (UuidCreate(guid) != RPC_S_OK) return false;
+  wchar_t text[64];
+  WritePrivateProfileStringW(kIniSection, key, FormatGuid(guid, text, false), ini);
+  return true;
 }
 
 int AnalyzeModeFromInt(int value) {

@@ -15,6 +15,11 @@ void ReadConfiguration(WrappedPlugin* wpi);
 DWORD LoaderPath(HMODULE loader, wchar_t* buffer, DWORD chars);
 // Searches the loader's folder for the Far 2 library; sets mh_Dll on success.
 bool DiscoverPluginFile(WrappedPlugin* wpi, const wchar_t* loaderPath);
+// A GUID from INI text; false for empty or malformed text.
+bool GuidFromText(const wchar_t* text, GUID* guid);
+// Generates a GUID into `guid` and writes it under `key`; false (nothing
+// written) when no GUID could be generated.
+bool WriteNewGuid(const wchar_t* ini, const wchar_t* key, GUID* guid);
 // Writes the GUID as text (buffer of at least 39 characters); null = all-zero.
 wchar_t* FormatGuid(const GUID* guid, wchar_t* buffer, bool quoted);
 

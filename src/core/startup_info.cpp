@@ -1,6 +1,5 @@
 #include "core/startup_info.h"
 
-#include <rpc.h>
 #include <cstring>
 
 #include "core/configuration.h"
@@ -175,7 +174,6 @@ void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
   int report = count;
   if (stored < count || !guids) {
     WrapperFree(guids);
-    guids = nullptr;
     stored = 0;
     guids = static_cast<GUID*>(WrapperCalloc((size_t)count, sizeof(GUID)));
     for (int i = 1; i <= count; ++i) {
@@ -183,13 +181,7 @@ void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
       FormatText(key, 64, keyPattern, i);
       GetPrivateProfileStringW(kIniSection, key, L"", value, 128, wpi->ms_IniFile);
       GUID guid;
-      if (!value[0] ||
-          UuidFromStringW(reinterpret_cast<RPC_WSTR>(value), &guid) != RPC_S_OK) {
-        if (UuidCreate(&guid) != RPC_S_OK) break;
-        wchar_t text[64];
-        WritePrivateProfileStringW(kIniSection, key, FormatGuid(&guid, text, false),
-                                   wpi->ms_IniFile);
-      }
+      if (!GuidFromText(value, &guid) && !WriteNewGuid(wpi->ms_IniFile, key, &guid)) break;
       guids[i - 1] = guid;
       ++stored;
     }
