@@ -109,6 +109,12 @@ DWORD LoaderPath(HMODULE loader, wchar_t* buffer, DWORD chars) {
   return n;
 }
 
+const wchar_t* PluginOrLoaderName(const WrappedPlugin* wpi, wchar_t* buffer, DWORD chars) {
+  if (wpi->ms_PluginFile[0]) return wpi->ms_PluginFile;
+  LoaderPath(wpi->mh_Loader, buffer, chars);
+  return buffer;
+}
+
 bool GuidFromText(const wchar_t* text, GUID* guid) {
   return text && text[0] &&
          UuidFromStringW(reinterpret_cast<RPC_WSTR>(const_cast<wchar_t*>(text)), guid) == RPC_S_OK;

@@ -13,6 +13,9 @@ void ReadConfiguration(WrappedPlugin* wpi);
 // The loader's full path; an empty string (and 0) when it cannot be read
 // whole into `chars` characters.
 DWORD LoaderPath(HMODULE loader, wchar_t* buffer, DWORD chars);
+// How one-line texts name the plugin: its file name, else the loader's
+// path (read into `buffer`).
+const wchar_t* PluginOrLoaderName(const WrappedPlugin* wpi, wchar_t* buffer, DWORD chars);
 // Searches the loader's folder for the Far 2 library; sets mh_Dll on success.
 bool DiscoverPluginFile(WrappedPlugin* wpi, const wchar_t* loaderPath);
 // A GUID from INI text; false for empty or malformed text.

@@ -88,11 +88,7 @@ bool LoadWrappedLibrary(WrappedPlugin* wpi) {
       }
       if (!reported) {
         wchar_t loader[MAX_PATH + 1];
-        const wchar_t* who = wpi->ms_PluginFile;
-        if (!who[0]) {
-          LoaderPath(wpi->mh_Loader, loader, MAX_PATH + 1);
-          who = loader;
-        }
+        const wchar_t* who = PluginOrLoaderName(wpi, loader, MAX_PATH + 1);
         FormatText(wpi->ms_ErrorLine, 520, L"[%ls] Load plugin failed x%X", who, (unsigned)error);
       }
       if (wpi->mp_ErrorText && wpi->mn_ErrorTextSize > 0)

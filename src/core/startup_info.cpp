@@ -200,11 +200,7 @@ void WINAPI GetPluginInfoW(WrappedPlugin* wpi, far3::PluginInfo* info) {
   if (!wpi->lbPsi2 || !wpi->mh_Dll) {
     if (!wpi->ms_ErrorLine[0]) {
       wchar_t loader[MAX_PATH + 1];
-      const wchar_t* who = wpi->ms_PluginFile;
-      if (!who[0]) {
-        LoaderPath(wpi->mh_Loader, loader, 257);
-        who = loader;
-      }
+      const wchar_t* who = PluginOrLoaderName(wpi, loader, 257);
       FormatText(wpi->ms_ErrorLine, 520, L"[%ls] %ls x%08X", who,
                  wpi->mh_Dll ? L"lbPsi2" : L"mh_Dll", 0u);
     }
