@@ -8,7 +8,7 @@
 #include "api/far3.h"
 #include "api/loader_info.h"
 #include "core/pointer_map.h"
-#include "dialogs/cell_buffers.h"
+#include "core/cell_buffers.h"
 
 namespace kestrix {
 

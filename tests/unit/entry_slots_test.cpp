@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/export_filter.h"
-#include "core/init_plugin.h"
+#include "wiring/init_plugin.h"
 #include "core/library_loader.h"
 #include "core/module_state.h"
 #include "core/wrapped_plugin.h"

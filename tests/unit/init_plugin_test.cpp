@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/init_plugin.h"
+#include "wiring/init_plugin.h"
 #include "core/wrapper_heap.h"
 #include "support/temp_folder.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/module_state.h"
-#include "core/open_exit.h"
+#include "plugin/open_exit.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
 #include "support/temp_folder.h"

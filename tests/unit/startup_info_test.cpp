@@ -7,7 +7,7 @@
 
 #include "core/configuration.h"
 #include "core/module_state.h"
-#include "core/startup_info.h"
+#include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
 #include "input/key_names.h"

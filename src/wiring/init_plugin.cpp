@@ -1,4 +1,4 @@
-#include "core/init_plugin.h"
+#include "wiring/init_plugin.h"
 
 #include <cwchar>
 

@@ -1,4 +1,4 @@
-#include "core/open_exit.h"
+#include "plugin/open_exit.h"
 
 #include <cstring>
 

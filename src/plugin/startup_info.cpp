@@ -1,4 +1,4 @@
-#include "core/startup_info.h"
+#include "plugin/startup_info.h"
 
 #include <cstring>
 

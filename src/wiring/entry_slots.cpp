@@ -6,10 +6,10 @@
 #include <type_traits>
 
 #include "core/export_filter.h"
-#include "core/init_plugin.h"
-#include "core/open_exit.h"
+#include "wiring/init_plugin.h"
+#include "plugin/open_exit.h"
 #include "core/passthrough_entries.h"
-#include "core/startup_info.h"
+#include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
 #include "services/ui_services.h"
 
