@@ -10,7 +10,15 @@ HANDLE WrapperHeap = nullptr;
 
 namespace {
 const DWORD kInitialHeapSize = 200000;
+volatile LONG g_LiveBlocks = 0;
+
+void* Counted(void* p) {
+  if (p) InterlockedIncrement(&g_LiveBlocks);
+  return p;
 }
+}  // namespace
+
+long WrapperHeapLiveBlocks() { return g_LiveBlocks; }
 
 bool CreateWrapperHeap() {
   if (!WrapperHeap)
@@ -22,12 +30,13 @@ void DestroyWrapperHeap() {
   if (WrapperHeap) {
     HeapDestroy(WrapperHeap);
     WrapperHeap = nullptr;
+    g_LiveBlocks = 0;  // the blocks went with the heap
   }
 }
 
 void* WrapperAlloc(size_t size) {
   // A zero-byte request still yields a distinct, freeable block.
-  return HeapAlloc(WrapperHeap, 0, size);
+  return Counted(HeapAlloc(WrapperHeap, 0, size));
 }
 
 void* WrapperCalloc(size_t count, size_t size) {
@@ -36,11 +45,11 @@ void* WrapperCalloc(size_t count, size_t size) {
     RaiseException(STATUS_NO_MEMORY, 0, 0, nullptr);
     return nullptr;
   }
-  return HeapAlloc(WrapperHeap, HEAP_ZERO_MEMORY, count * size);
+  return Counted(HeapAlloc(WrapperHeap, HEAP_ZERO_MEMORY, count * size));
 }
 
 void WrapperFree(void* p) {
-  if (p) HeapFree(WrapperHeap, 0, p);
+  if (p && HeapFree(WrapperHeap, 0, p)) InterlockedDecrement(&g_LiveBlocks);
 }
 
 wchar_t* WrapperStrDup(const wchar_t* s) {

@@ -12,6 +12,11 @@ extern HANDLE WrapperHeap;
 bool CreateWrapperHeap();
 void DestroyWrapperHeap();
 
+// Blocks allocated and not yet freed on the private heap. Tests and the
+// soak program compare it before and after a run to find leaks and double
+// frees; it costs one interlocked add per allocation.
+long WrapperHeapLiveBlocks();
+
 void* WrapperAlloc(size_t size);
 void* WrapperCalloc(size_t count, size_t size);
 void WrapperFree(void* p);

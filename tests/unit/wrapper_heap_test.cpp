@@ -75,6 +75,19 @@ TEST_F(WrapperHeapTest, DeleteBufferIgnoresNullAndFreesBlocks) {
   EXPECT_TRUE(HeapValidate(WrapperHeap, 0, nullptr));
 }
 
+TEST_F(WrapperHeapTest, LiveBlocksCountEachAllocationUntilItsFree) {
+  long before = WrapperHeapLiveBlocks();
+  void* a = WrapperAlloc(8);
+  void* b = WrapperCalloc(4, 4);
+  wchar_t* c = WrapperStrDup(L"x");
+  EXPECT_EQ(before + 3, WrapperHeapLiveBlocks());
+  WrapperFree(a);
+  WrapperFree(nullptr);
+  DeleteBuffer(b);
+  WrapperFree(c);
+  EXPECT_EQ(before, WrapperHeapLiveBlocks());
+}
+
 TEST(WrapperHeapLifetime, DestroyClearsTheHandleAndCreateMakesANewOne) {
   ASSERT_TRUE(CreateWrapperHeap());
   DestroyWrapperHeap();
