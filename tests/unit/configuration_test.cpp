@@ -59,7 +59,7 @@ class ConfigurationTest : public ::testing::Test {
 
 TEST_F(ConfigurationTest, KeysAndTheirDefaults) {
   Load(L"[Plugin]\r\nPluginFile=none.dll\r\nAnalyzeMode=7\r\nOldPutFilesParams=5\r\n"
-       L"EditorColorPriority=3\r\nTitle=\r\nAuthor=Someone\r\nVersion=2.5\r\n"
+       L"EditorColorPriority=3\r\nTitle=\r\nDescription=\r\nAuthor=Someone\r\nVersion=2.5\r\n"
        L"FakeFarVersion=1.75.2634\r\nMinFarVersion=0x0123\r\nDoNotFreeLibrary=1\r\n"
        L"ForcePrefix=zz\r\n");
   wcscpy(wpi_->ms_Title, L"kept");
@@ -70,10 +70,12 @@ TEST_F(ConfigurationTest, KeysAndTheirDefaults) {
   EXPECT_EQ(2, wpi_->mn_AnalyzeMode);
   EXPECT_EQ(0, wpi_->mn_OldPutFilesParams);
   EXPECT_EQ(3, wpi_->mn_EditorColorPriority);
-  EXPECT_STREQ(L"kept", wpi_->ms_Title);  // present but empty: unchanged
+  // Far 3 refuses a plugin without title, description or author: an empty
+  // value gives the default as a missing one does.
+  EXPECT_STREQ(L"Sample Far3 plugin", wpi_->ms_Title);
+  EXPECT_STREQ(L"Far 2.x plugin", wpi_->ms_Description);
   EXPECT_STREQ(L"Someone", wpi_->ms_Author);
-  EXPECT_STREQ(L"Far 2.x plugin", wpi_->ms_Description);  // missing: default
-  EXPECT_STREQ(L"Software\\Far Manager\\Plugins", wpi_->ms_RegRoot);
+  EXPECT_STREQ(L"Software\\Far Manager\\Plugins", wpi_->ms_RegRoot);  // missing: default
   EXPECT_STREQ(L"zz", wpi_->ms_ForcePrefix);
   EXPECT_EQ(2u, wpi_->m_Version.Major);
   EXPECT_EQ(5u, wpi_->m_Version.Minor);
@@ -91,8 +93,9 @@ TEST_F(ConfigurationTest, GuidKeysBrokenEmptyAndValid) {
   const GUID zero = {};
   EXPECT_NE(0, memcmp(&zero, &wpi_->m_PluginGuid, sizeof(GUID)));
   EXPECT_EQ(Text(wpi_->m_PluginGuid), Key(L"GUID"));  // regenerated and written back
-  EXPECT_EQ(0, memcmp(&zero, &wpi_->m_DialogsGuid, sizeof(GUID)));  // empty: unchanged
-  EXPECT_EQ(L"", Key(L"DialogsGUID"));
+  // An empty dialogs GUID would make two plugins one for Far 3: made and kept.
+  EXPECT_NE(0, memcmp(&zero, &wpi_->m_DialogsGuid, sizeof(GUID)));
+  EXPECT_EQ(Text(wpi_->m_DialogsGuid), Key(L"DialogsGUID"));
   EXPECT_EQ(L"0123ABCD-4567-89EF-0123-456789ABCDEF", Text(wpi_->m_ApiMessageGuid));
   EXPECT_EQ(0, memcmp(&zero, &wpi_->m_ApiMenuGuid, sizeof(GUID)));  // missing: unchanged
 
@@ -139,8 +142,8 @@ TEST_F(ConfigurationTest, UnknownLoaderGetsTheFallbackIdentity) {
   EXPECT_STREQ(L"Vellmora", wpi_->ms_Author);
   EXPECT_STREQ(L"", wpi_->ms_PluginPath);
   GUID first = wpi_->m_PluginGuid;
-  ReadConfiguration(wpi_);  // every run makes new GUIDs
-  EXPECT_NE(0, memcmp(&first, &wpi_->m_PluginGuid, sizeof(GUID)));
+  ReadConfiguration(wpi_);  // the instance keeps its GUIDs
+  EXPECT_EQ(0, memcmp(&first, &wpi_->m_PluginGuid, sizeof(GUID)));
 }
 
 // The plugin file name shares the path buffer with the loader's folder.
