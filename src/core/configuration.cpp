@@ -48,7 +48,7 @@ void TraceDerivedGuids(WrappedPlugin* wpi) {
   TraceNote(PluginOrLoaderName(wpi, loader, kLoaderPathChars), line);
 }
 
-enum IniState { INI_EXISTS, INI_CREATED, INI_UNUSABLE };
+enum IniState { INI_EXISTS, INI_READONLY, INI_CREATED, INI_UNUSABLE };
 
 // Whether the file can be read now; a file that does not exist is created,
 // empty, with a UTF-16LE byte-order mark so that the profile functions keep
@@ -61,6 +61,11 @@ IniState TestIniFile(const wchar_t* ini, unsigned long long* bytes) {
     LARGE_INTEGER size;
     if (GetFileSizeEx(h, &size) && size.QuadPart > 0) *bytes = (unsigned long long)size.QuadPart;
     CloseHandle(h);
+    // Marked read-only by its owner: read, never written (as a system that
+    // enforces the mark would refuse the write anyway).
+    DWORD attributes = GetFileAttributesW(ini);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+      return INI_READONLY;
     return INI_EXISTS;
   }
   // There but not readable now (held open without sharing, a directory):
@@ -289,7 +294,7 @@ bool GuidFromText(const wchar_t* text, GUID* guid) {
 }
 
 bool StoreNewGuid(WrappedPlugin* wpi, const wchar_t* key, GUID* guid) {
-  if (!wpi->mb_IniUnusable && wpi->ms_IniFile[0] && MakeGuid(guid)) {
+  if (!wpi->mb_IniReadOnly && wpi->ms_IniFile[0] && MakeGuid(guid)) {
     wchar_t text[64];
     if (WritePrivateProfileStringW(kIniSection, key, FormatGuid(guid, text, false), wpi->ms_IniFile))
       return true;
@@ -396,6 +401,7 @@ void ReadConfiguration(WrappedPlugin* wpi) {
   DWORD len = LoaderPath(wpi->mh_Loader, loaderPath, kLoaderPathChars);
   if (len == 0) {
     wpi->mb_IniUnusable = TRUE;
+    wpi->mb_IniReadOnly = TRUE;
     FallbackIdentity(wpi, loaderPath);
     return;
   }
@@ -413,8 +419,9 @@ void ReadConfiguration(WrappedPlugin* wpi) {
   unsigned long long bytes = 0;
   const IniState state = TestIniFile(ini, &bytes);
   wpi->mb_IniUnusable = state == INI_UNUSABLE;
+  wpi->mb_IniReadOnly = state != INI_EXISTS && state != INI_CREATED;
   IniSection section;
-  if (state == INI_EXISTS) ReadIniSection(&section, ini, kIniSection, bytes);
+  if (state == INI_EXISTS || state == INI_READONLY) ReadIniSection(&section, ini, kIniSection, bytes);
   else EmptyIniSection(&section, ini, kIniSection);
 
   // The library, once loaded, stays the one the instance names; the folder
@@ -446,7 +453,8 @@ void ReadConfiguration(WrappedPlugin* wpi) {
   ReadSettings(wpi, &section);
   bool made[kGuidKeyCount];
   ReadGuids(wpi, &section, made);
-  if (!WriteIniChanges(&section)) DeriveGuids(wpi, loaderPath, made);
+  const bool stored = state == INI_READONLY ? !HasIniChanges(&section) : WriteIniChanges(&section);
+  if (!stored) DeriveGuids(wpi, loaderPath, made);
   else {
     // A GUID that could not even be generated is derived as well.
     bool failed[kGuidKeyCount];

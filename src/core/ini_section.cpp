@@ -56,16 +56,17 @@ void ReadIniSection(IniSection* section, const wchar_t* file, const wchar_t* nam
   // A file of N bytes holds at most N characters in any encoding.
   DWORD chars = fileBytes > 0x100000 ? 0x100002 : (DWORD)fileBytes + 2;
   if (chars < kMinSectionChars) chars = kMinSectionChars;
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  const DWORD kMaxChars = 0x1000000;
+  for (;;) {
     wchar_t* text = static_cast<wchar_t*>(WrapperAlloc(chars * sizeof(wchar_t)));
     DWORD got = GetPrivateProfileSectionW(name, text, chars, file);
-    if (got + 2 < chars || attempt == 3) {
+    if (got + 2 < chars || chars >= kMaxChars) {
       text[got < chars ? got : chars - 1] = 0;
       if (got + 1 < chars) text[got + 1] = 0;
       section->text = text;
       break;
     }
-    WrapperFree(text);  // cut: the file grew since its size was taken
+    WrapperFree(text);  // cut: the size was not known, or the file grew
     chars *= 2;
   }
 

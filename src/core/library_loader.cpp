@@ -28,7 +28,7 @@ void ResolveExports(WrappedPlugin* wpi) {
       wpi->mn_MinFarVersion = version;
       wchar_t text[16];
       FormatText(text, 16, L"0x%08X", (unsigned)version);
-      if (!wpi->mb_IniUnusable)
+      if (!wpi->mb_IniReadOnly)
         WritePrivateProfileStringW(kIniSection, L"MinFarVersion", text, wpi->ms_IniFile);
     }
   }

@@ -58,6 +58,7 @@ WrappedPlugin::WrappedPlugin(const LoaderInfo* info)
   ZeroRecord(m_ApiInputGuid);
   mb_IdentityFixed = FALSE;
   mb_IniUnusable = FALSE;
+  mb_IniReadOnly = FALSE;
   mb_DerivedGuidsTraced = FALSE;
   mn_PluginMenuGuids = 0;
   mp_PluginMenuGuids = nullptr;

@@ -101,6 +101,8 @@ class WrappedPlugin {
   BOOL mb_IdentityFixed;
   // The last pass could neither read nor create the INI file.
   BOOL mb_IniUnusable;
+  // Nothing may be written to it (unusable, or marked read-only).
+  BOOL mb_IniReadOnly;
   // The trace has said that GUIDs were derived instead of stored.
   BOOL mb_DerivedGuidsTraced;
   int mn_PluginMenuGuids;
