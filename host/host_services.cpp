@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_engine.h"
 #include "host_call.h"
 #include "key_names.h"
 #include "sim_host.h"
@@ -339,27 +340,41 @@ HANDLE WINAPI HostDialogInit(const GUID* PluginId, const GUID* Id, intptr_t X1, 
       .AddInt("Flags", U(Flags))
       .AddPtr("DlgProc", reinterpret_cast<const void*>(DlgProc))
       .AddPtr("Param", Param);
-  return Stub<HANDLE>(call);
+  return Answer<HANDLE>(call, [&](SimHost& host) {
+    return Ptr(host.Dialogs().Init(PluginId, Id, X1, Y1, X2, Y2, HelpTopic, Item, ItemsNumber, Flags,
+                                   DlgProc, Param));
+  });
 }
 
 intptr_t WINAPI HostDialogRun(HANDLE hDlg) {
   HostCall call = Call("DialogRun");
   call.AddPtr("hDlg", hDlg);
-  return Stub<intptr_t>(call, -1);
+  return Answer<intptr_t>(call, [&](SimHost& host) { return (long long)host.Dialogs().Run(hDlg); });
 }
 
 void WINAPI HostDialogFree(HANDLE hDlg) {
   HostCall call = Call("DialogFree");
   call.AddPtr("hDlg", hDlg);
-  Stub<long long>(call);
+  Answer<long long>(call, [&](SimHost& host) {
+    host.Dialogs().Free(hDlg);
+    return 0LL;
+  });
 }
 
 intptr_t WINAPI HostSendDlgMessage(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void* Param2) {
-  return ControlStub("SendDlgMessage", "hDlg", hDlg, "Msg", Msg, Param1, Param2);
+  HostCall call = Call("SendDlgMessage");
+  call.AddPtr("hDlg", hDlg).AddInt("Msg", Msg).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost& host) {
+    return (long long)host.Dialogs().Send(hDlg, Msg, Param1, Param2);
+  });
 }
 
 intptr_t WINAPI HostDefDlgProc(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void* Param2) {
-  return ControlStub("DefDlgProc", "hDlg", hDlg, "Msg", Msg, Param1, Param2);
+  HostCall call = Call("DefDlgProc");
+  call.AddPtr("hDlg", hDlg).AddInt("Msg", Msg).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost& host) {
+    return (long long)host.Dialogs().Default(hDlg, Msg, Param1, Param2);
+  });
 }
 
 intptr_t WINAPI HostViewerControl(intptr_t ViewerID, far3::VIEWER_CONTROL_COMMANDS Command,

@@ -6,6 +6,9 @@
 #include <type_traits>
 
 #include "core/export_filter.h"
+#include "dialogs/dialog_messages.h"
+#include "dialogs/dialog_procedure.h"
+#include "dialogs/dialog_wrapper.h"
 #include "wiring/init_plugin.h"
 #include "plugin/open_exit.h"
 #include "core/passthrough_entries.h"
@@ -78,7 +81,7 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_FreeFindDataW] = Neutral<ENTRY_FreeFindDataW>();
   e[ENTRY_GetOpenPanelInfoW] = Neutral<ENTRY_GetOpenPanelInfoW>();
   e[ENTRY_MakeDirectoryW] = Neutral<ENTRY_MakeDirectoryW>();
-  e[ENTRY_ProcessDialogEventW] = Neutral<ENTRY_ProcessDialogEventW>();
+  e[ENTRY_ProcessDialogEventW] = Slot<ENTRY_ProcessDialogEventW>(&ProcessDialogEventW);
   e[ENTRY_ProcessEditorEventW] = Neutral<ENTRY_ProcessEditorEventW>();
   e[ENTRY_ProcessEditorInputW] = Neutral<ENTRY_ProcessEditorInputW>();
   e[ENTRY_ProcessPanelEventW] = Neutral<ENTRY_ProcessPanelEventW>();
@@ -93,8 +96,8 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_GetCustomDataW] = Slot<ENTRY_GetCustomDataW>(&PassGetCustomData);
   e[ENTRY_FreeCustomDataW] = Slot<ENTRY_FreeCustomDataW>(&PassFreeCustomData);
 
-  e[ENTRY_psi2_DefDlgProc] = Neutral<ENTRY_psi2_DefDlgProc>();
-  e[ENTRY_psi2_SendDlgMessage] = Neutral<ENTRY_psi2_SendDlgMessage>();
+  e[ENTRY_psi2_DefDlgProc] = Slot<ENTRY_psi2_DefDlgProc>(&DefDlgProc);
+  e[ENTRY_psi2_SendDlgMessage] = Slot<ENTRY_psi2_SendDlgMessage>(&SendDlgMessage);
   e[ENTRY_psi2_ShowHelp] = Slot<ENTRY_psi2_ShowHelp>(&ShowHelp);
   e[ENTRY_psi2_SaveScreen] = Slot<ENTRY_psi2_SaveScreen>(&SaveScreen);
   e[ENTRY_psi2_RestoreScreen] = Slot<ENTRY_psi2_RestoreScreen>(&RestoreScreen);
@@ -103,9 +106,9 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_Viewer] = Neutral<ENTRY_psi2_Viewer>();
   e[ENTRY_psi2_Menu] = Slot<ENTRY_psi2_Menu>(&Menu);
   e[ENTRY_psi2_Message] = Slot<ENTRY_psi2_Message>(&Message);
-  e[ENTRY_psi2_DialogInit] = Neutral<ENTRY_psi2_DialogInit, kInvalidHandle>();
-  e[ENTRY_psi2_DialogRun] = Neutral<ENTRY_psi2_DialogRun, (UINT_PTR)-1>();
-  e[ENTRY_psi2_DialogFree] = Neutral<ENTRY_psi2_DialogFree>();
+  e[ENTRY_psi2_DialogInit] = Slot<ENTRY_psi2_DialogInit>(&DialogInit);
+  e[ENTRY_psi2_DialogRun] = Slot<ENTRY_psi2_DialogRun>(&DialogRun);
+  e[ENTRY_psi2_DialogFree] = Slot<ENTRY_psi2_DialogFree>(&DialogFree);
   e[ENTRY_psi2_Control] = Neutral<ENTRY_psi2_Control>();
   e[ENTRY_psi2_GetDirList] = Neutral<ENTRY_psi2_GetDirList>();
   e[ENTRY_psi2_FreeDirList] = Neutral<ENTRY_psi2_FreeDirList>();
