@@ -62,7 +62,12 @@ struct Translation {
   void* param3;
   bool done;       // the message was handled completely (result set)
   LONG_PTR result;
+  intptr_t param1;  // Param1 for the host
+  void* heap;       // a record of the call on the heap, released after it
 };
+
+// Far 2 DM_KEY keys sent at once; a larger count is cut here.
+const int kMaxKeys = 256;
 
 const size_t kMaxListColors = 32;
 
@@ -78,7 +83,7 @@ void TitlesToFar3(const far2::FarListTitles& t2, far3::FarListTitles& t3) {
 Translation Translate(const DlgMessageCall& c, int Msg, LONG_PTR Param2, Far3Records& r,
                       INPUT_RECORD& input, far3::FarColor* colors) {
   WrappedPlugin* wpi = c.wpi;
-  Translation t = {Msg, reinterpret_cast<void*>(Param2), false, 0};
+  Translation t = {Msg, reinterpret_cast<void*>(Param2), false, 0, c.Param1, nullptr};
   bool null = Param2 == 0;
   auto refuse = [&t]() {
     t.msg3 = 0;
@@ -107,7 +112,22 @@ Translation Translate(const DlgMessageCall& c, int Msg, LONG_PTR Param2, Far3Rec
       t.msg3 = far3::DM_GETTEXT;
       t.param3 = nullptr;
       break;
-    case far2::DM_KEY: {  // also DN_KEY: one key code in Param2
+    case far2::DM_KEY: {
+      // Sent by the plugin, DM_KEY is Param1 key codes at Param2; handed to
+      // DefDlgProc from its procedure, DN_KEY is one key code in Param2.
+      if (c.hostFn == wpi->psi3.SendDlgMessage && !wpi->mn_KeyEventMsg) {
+        const DWORD* keys = As<const DWORD>(Param2);
+        int count = c.Param1 < kMaxKeys ? c.Param1 : kMaxKeys;
+        if (!keys || count <= 0) return refuse(), t;
+        INPUT_RECORD* records = static_cast<INPUT_RECORD*>(WrapperCalloc((size_t)count, sizeof(INPUT_RECORD)));
+        if (!records) return refuse(), t;
+        for (int i = 0; i < count; ++i) Far2KeyToInputRecord(keys[i], &records[i], nullptr);
+        t.msg3 = far3::DM_KEY;
+        t.param1 = count;
+        t.param3 = records;
+        t.heap = records;
+        break;
+      }
       t.msg3 = wpi->mn_KeyEventMsg ? wpi->mn_KeyEventMsg : far3::DM_KEY;
       Zero(input);
       Far2KeyToInputRecord(static_cast<DWORD>(Param2), &input, nullptr);
@@ -435,7 +455,8 @@ LONG_PTR TranslateDlgMessage(WrappedPlugin* wpi, far3::FARAPISENDDLGMESSAGE host
   Translation t = Translate(c, Msg, Param2, records, input, colors);
   if (t.done) return t.result;
   if (t.msg3 == 0 && Msg != 0) return 0;
-  intptr_t result = hostFn(c.hDlg3, t.msg3, Param1, t.param3);
+  intptr_t result = hostFn(c.hDlg3, t.msg3, t.param1, t.param3);
+  WrapperFree(t.heap);
   if (Msg == far2::DM_LISTGETDATA) return UnwrapListData(c, Param2, result);
   if (t.param3 != reinterpret_cast<void*>(Param2) && t.param3 && Param2)
     CopyBack(Msg, records, Param2, result);
