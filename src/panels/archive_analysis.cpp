@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/guarded_read.h"
 #include "core/module_state.h"
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
@@ -25,9 +26,11 @@ void FreeAnalyseCopy(WrappedPlugin* wpi) {
   wpi->mp_AnalyseCopy = nullptr;
 }
 
-// The file data the host offers, or none when the record does not hold any.
+// The file data the host offers, or none when the record does not hold any
+// that can be read.
 size_t UsableBufferSize(const far3::AnalyseInfo* info) {
-  return info->Buffer ? info->BufferSize : 0;
+  if (!info->Buffer || !CanReadMemory(info->Buffer, info->BufferSize)) return 0;
+  return info->BufferSize;
 }
 
 // One block: the record, then the file data, then the name with its terminator.
@@ -41,6 +44,7 @@ far3::AnalyseInfo* CopyAnalyseInfo(const far3::AnalyseInfo* info) {
   if (!block) return nullptr;
   far3::AnalyseInfo* copy = reinterpret_cast<far3::AnalyseInfo*>(block);
   memcpy(copy, info, head);
+  copy->BufferSize = data;
   copy->Buffer = nullptr;
   copy->FileName = nullptr;
   if (data) {

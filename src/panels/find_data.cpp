@@ -1,5 +1,7 @@
 #include "panels/find_data.h"
 
+#include "core/guarded_read.h"
+#include "core/owned_blocks.h"
 #include "core/text_format.h"
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
@@ -9,6 +11,8 @@
 #include "panels/panel_items.h"
 
 namespace kestrix {
+
+const OwnedKind kFindDataArrays = {L"find data"};
 
 namespace {
 
@@ -33,12 +37,15 @@ intptr_t WINAPI GetFindDataW(WrappedPlugin* wpi, far3::GetFindDataInfo* info) {
   if (count > 0 && items2) {
     far3::PluginPanelItem* items3 = Far2PanelItemsToFar3(items2, count);
     if (!items3) {
-      // The host cannot be given the list; the library gets its own back
-      // at once and the host is told the listing failed.
+      // The host cannot be given the list (it cannot be read for that
+      // count); the library gets its own back at once and the host is told
+      // the listing failed.
+      TraceUnreadable(wpi->ms_PluginFile, L"GetFindDataW: items");
       CallFar2FreeFindData(wpi, info->hPanel, items2, count);
       return 0;
     }
     wpi->m_FindDataMap[items3] = items2;
+    HandOutBlock(kFindDataArrays, items3);
     info->PanelItem = items3;
     info->ItemsNumber = (size_t)count;
   } else if (items2) {
@@ -52,10 +59,10 @@ intptr_t WINAPI GetFindDataW(WrappedPlugin* wpi, far3::GetFindDataInfo* info) {
 void WINAPI FreeFindDataW(WrappedPlugin* wpi, const far3::FreeFindDataInfo* info) {
   TraceScope scope(L"FreeFindDataW", wpi->ms_PluginFile);
   if (!info || !info->PanelItem) return;
-  PointerMap::iterator it = wpi->m_FindDataMap.find(info->PanelItem);
-  // Only arrays this instance handed out are released; anything else (a
+  // Only arrays handed out by this instance are released; anything else (a
   // second free, a foreign pointer) is not ours to touch.
-  if (it == wpi->m_FindDataMap.end()) return;
+  PointerMap::iterator it = wpi->m_FindDataMap.find(info->PanelItem);
+  if (it == wpi->m_FindDataMap.end() || !TakeBackBlock(kFindDataArrays, info->PanelItem)) return;
   far2::PluginPanelItem* items2 = static_cast<far2::PluginPanelItem*>(it->second);
   wpi->m_FindDataMap.erase(it);
   CallFar2FreeFindData(wpi, info->hPanel, items2, (int)info->ItemsNumber);

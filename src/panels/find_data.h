@@ -9,6 +9,10 @@
 namespace kestrix {
 
 class WrappedPlugin;
+struct OwnedKind;
+
+// The Far 3 item arrays GetFindDataW hands to the host.
+extern const OwnedKind kFindDataArrays;
 
 intptr_t WINAPI GetFindDataW(WrappedPlugin* wpi, far3::GetFindDataInfo* info);
 void WINAPI FreeFindDataW(WrappedPlugin* wpi, const far3::FreeFindDataInfo* info);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/guarded_read.h"
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
@@ -28,6 +29,10 @@ const far3::InfoPanelLine* ConvertInfoLines(WrappedPlugin* wpi, const far2::Info
   wpi->mp_InfoLines = nullptr;
   wpi->mn_InfoLines = 0;
   if (!lines || count <= 0) return nullptr;
+  if (!CanReadMemory(lines, (size_t)count * sizeof(*lines))) {
+    TraceUnreadable(wpi->ms_PluginFile, L"GetOpenPluginInfoW: info lines");
+    return nullptr;
+  }
   far3::InfoPanelLine* out =
       static_cast<far3::InfoPanelLine*>(WrapperCalloc((size_t)count, sizeof(*out)));
   if (!out) return nullptr;
@@ -48,6 +53,10 @@ const far3::PanelMode* ConvertPanelModes(WrappedPlugin* wpi, const far2::PanelMo
   wpi->mn_PanelModes = 0;
   if (!modes || count <= 0) return nullptr;
   if (count > kFar3PanelModeSlots) count = kFar3PanelModeSlots;
+  if (!CanReadMemory(modes, (size_t)count * sizeof(*modes))) {
+    TraceUnreadable(wpi->ms_PluginFile, L"GetOpenPluginInfoW: panel modes");
+    return nullptr;
+  }
   far3::PanelMode* out = static_cast<far3::PanelMode*>(WrapperCalloc((size_t)count, sizeof(*out)));
   if (!out) return nullptr;
   for (int i = 0; i < count; ++i) {

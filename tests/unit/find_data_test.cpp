@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/owned_blocks.h"
 #include "panels/find_data.h"
 #include "support/wrapped_instance.h"
 
@@ -178,11 +179,39 @@ TEST_F(FindDataTest, FreeOfNothingOrOfAForeignArrayCallsNothing) {
 TEST_F(FindDataTest, WithoutAFar2FreeTheHostArrayIsStillReleased) {
   wpi->m_Far2Exports.FreeFindDataW = nullptr;
   ASSERT_EQ(1, GetFindDataW(wpi, &get));
-  EXPECT_EQ(live + 3, WrapperHeapLiveBlocks());  // instance, host array, map entry
+  // instance, host array, map entry, hand-out register entry
+  EXPECT_EQ(live + 4, WrapperHeapLiveBlocks());
+  EXPECT_TRUE(IsHandedOut(kFindDataArrays, get.PanelItem));
   far3::FreeFindDataInfo f = FreeInfoFor(get);
   FreeFindDataW(wpi, &f);
   EXPECT_EQ(live + 1, WrapperHeapLiveBlocks());
   EXPECT_TRUE(wpi->m_FindDataMap.empty());
+}
+
+TEST_F(FindDataTest, ACountPastTheEndOfTheLibrarysArrayIsRefused) {
+  // One item at the very end of a committed page, and a count of two.
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  BYTE* page = static_cast<BYTE*>(VirtualAlloc(nullptr, si.dwPageSize, MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_NE(nullptr, page);
+  far2::PluginPanelItem* last =
+      reinterpret_cast<far2::PluginPanelItem*>(page + si.dwPageSize - sizeof(far2::PluginPanelItem));
+  *last = g_items[0];
+  g_give = last;
+  g_giveCount = 2;
+  EXPECT_EQ(0, GetFindDataW(wpi, &get));
+  EXPECT_EQ(nullptr, get.PanelItem);
+  EXPECT_EQ(0u, get.ItemsNumber);
+  ASSERT_EQ(2u, g_log.calls.size());
+  EXPECT_EQ("FreeFindDataW", g_log.calls[1]) << "the library's array goes back at once";
+  EXPECT_EQ(last, g_log.freedItems);
+  EXPECT_EQ(live + 1, WrapperHeapLiveBlocks());
+  g_giveCount = 1;
+  EXPECT_EQ(1, GetFindDataW(wpi, &get));
+  EXPECT_STREQ(L"a.txt", get.PanelItem[0].FileName);
+  far3::FreeFindDataInfo f = FreeInfoFor(get);
+  FreeFindDataW(wpi, &f);
+  VirtualFree(page, 0, MEM_RELEASE);
 }
 
 TEST_F(FindDataTest, FindListReachesTheLibraryAsATemporaryFar2Array) {
