@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/module_state.h"
+#include "core/owned_blocks.h"
 #include "core/pointer_map.h"
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
@@ -13,10 +14,10 @@ namespace kestrix {
 
 namespace {
 
-// Every wrapper handed out and not yet freed, of all instances. Made with
-// the first dialog and dropped with the last, so an idle module holds no
-// block for it.
-PointerMap* g_LiveDialogs = nullptr;
+// Every wrapper is a handle handed to the wrapped library until its
+// DialogFree; only such handles are ever read as wrappers.
+const OwnedKind kDialogHandles = {L"dialog handle"};
+size_t g_LiveDialogs = 0;
 
 // Addresses of the last wrappers freed, so a message to a freed handle is
 // answered here instead of reaching the host as if it were one of its
@@ -30,21 +31,14 @@ void ForgetFreed(const void* p) {
     if (g_FreedDialogs[i] == p) g_FreedDialogs[i] = nullptr;
 }
 
-bool RegisterDialog(DialogWrapper* d) {
-  if (!g_LiveDialogs) g_LiveDialogs = WrapperNew<PointerMap>();
-  if (!g_LiveDialogs) return false;
-  (*g_LiveDialogs)[d] = d->wpi;
+void RegisterDialog(DialogWrapper* d) {
+  HandOutBlock(kDialogHandles, d);
+  ++g_LiveDialogs;
   ForgetFreed(d);
-  return true;
 }
 
 void UnregisterDialog(DialogWrapper* d) {
-  if (!g_LiveDialogs) return;
-  g_LiveDialogs->erase(d);
-  if (g_LiveDialogs->empty()) {
-    WrapperDelete(g_LiveDialogs);
-    g_LiveDialogs = nullptr;
-  }
+  if (TakeBackBlock(kDialogHandles, d)) --g_LiveDialogs;
   g_FreedDialogs[g_FreedNext] = d;
   g_FreedNext = (g_FreedNext + 1) % kFreedRing;
 }
@@ -140,10 +134,8 @@ HANDLE DialogWrapper::EnsureHostDialog() {
 }
 
 DialogWrapper* FindAnyDialogWrapper(const void* handle) {
-  if (!handle || !g_LiveDialogs) return nullptr;
-  PointerMap::const_iterator it = g_LiveDialogs->find(handle);
-  return it == g_LiveDialogs->end() ? nullptr
-                                    : static_cast<DialogWrapper*>(const_cast<void*>(it->first));
+  if (!IsHandedOut(kDialogHandles, handle)) return nullptr;
+  return static_cast<DialogWrapper*>(const_cast<void*>(handle));
 }
 
 DialogWrapper* FindDialogWrapper(WrappedPlugin* wpi, const void* handle) {
@@ -164,7 +156,7 @@ DialogWrapper* WrapperOfHostDialog(HANDLE hDlg3) {
   return it == g_WrapperByFar3Dialog->end() ? nullptr : static_cast<DialogWrapper*>(it->second);
 }
 
-size_t LiveDialogWrappers() { return g_LiveDialogs ? g_LiveDialogs->size() : 0; }
+size_t LiveDialogWrappers() { return g_LiveDialogs; }
 
 HANDLE WINAPI DialogInit(WrappedPlugin* wpi, INT_PTR PluginNumber, int X1, int Y1, int X2, int Y2,
                          const wchar_t* HelpTopic, far2::FarDialogItem* Item,
@@ -208,10 +200,11 @@ HANDLE WINAPI DialogInit(WrappedPlugin* wpi, INT_PTR PluginNumber, int X1, int Y
       }
     }
   }
-  if (!ok || !RegisterDialog(d)) {
+  if (!ok) {
     WrapperDelete(d);
     return INVALID_HANDLE_VALUE;
   }
+  RegisterDialog(d);
   return d;
 }
 
