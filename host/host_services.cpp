@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file_panels.h"
 #include "host_call.h"
 #include "key_names.h"
 #include "sim_host.h"
@@ -182,7 +183,12 @@ const wchar_t* WINAPI HostGetMsg(const GUID* PluginId, intptr_t MsgId) {
 
 intptr_t WINAPI HostPanelControl(HANDLE hPanel, far3::FILE_CONTROL_COMMANDS Command,
                                  intptr_t Param1, void* Param2) {
-  return ControlStub("PanelControl", "hPanel", hPanel, "Command", Command, Param1, Param2);
+  HostCall call = Call("PanelControl");
+  call.AddPtr("hPanel", hPanel).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long {
+    FilePanels* panels = FilePanels::Current();
+    return panels ? panels->Control(hPanel, Command, Param1, Param2) : 0;
+  });
 }
 
 HANDLE WINAPI HostSaveScreen(intptr_t X1, intptr_t Y1, intptr_t X2, intptr_t Y2) {

@@ -5,6 +5,7 @@
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
+#include "panels/panel_items.h"
 
 namespace kestrix {
 
@@ -39,10 +40,10 @@ struct SearchContext {
 int WINAPI SearchTrampoline(const far3::PluginPanelItem* item, const wchar_t* fullName,
                             void* context) {
   const SearchContext* c = static_cast<const SearchContext*>(context);
-  far2::FAR_FIND_DATA data;
-  memset(&data, 0, sizeof(data));
-  if (item) Far3ItemToFindData(*item, data);
-  return c->callback(&data, fullName, c->param);
+  far2::PluginPanelItem item2;
+  memset(&item2, 0, sizeof(item2));
+  if (item) Far3PanelItemToFar2(item, &item2);
+  return c->callback(&item2.FindData, fullName, c->param);
 }
 
 }  // namespace
@@ -50,17 +51,6 @@ int WINAPI SearchTrampoline(const far3::PluginPanelItem* item, const wchar_t* fu
 far3::LINK_TYPE MkLinkType(DWORD Flags) { return static_cast<far3::LINK_TYPE>(Flags & kLinkTypeMask); }
 
 far3::MKLINK_FLAGS MkLinkFlags(DWORD Flags) { return Flags & kLinkFlags; }
-
-void Far3ItemToFindData(const far3::PluginPanelItem& from, far2::FAR_FIND_DATA& to) {
-  to.dwFileAttributes = static_cast<DWORD>(from.FileAttributes);
-  to.ftCreationTime = from.CreationTime;
-  to.ftLastAccessTime = from.LastAccessTime;
-  to.ftLastWriteTime = from.LastWriteTime;
-  to.nFileSize = from.FileSize;
-  to.nPackSize = from.AllocationSize;
-  to.lpwszFileName = from.FileName;
-  to.lpwszAlternateFileName = from.AlternateFileName;
-}
 
 int WINAPI GetFileOwner(WrappedPlugin* wpi, const wchar_t* Computer, const wchar_t* Name,
                         wchar_t* Owner, int Size) {

@@ -23,9 +23,6 @@ typedef int(__cdecl* Far2CompareEx)(const void*, const void*, void* userparam);
 far3::LINK_TYPE MkLinkType(DWORD Flags);
 far3::MKLINK_FLAGS MkLinkFlags(DWORD Flags);
 
-// The record a disk search hands the module's callback.
-void Far3ItemToFindData(const far3::PluginPanelItem& from, far2::FAR_FIND_DATA& to);
-
 int WINAPI GetFileOwner(WrappedPlugin* wpi, const wchar_t* Computer, const wchar_t* Name,
                         wchar_t* Owner, int Size);
 int WINAPI GetPathRoot(WrappedPlugin* wpi, const wchar_t* Path, wchar_t* Root, int DestSize);

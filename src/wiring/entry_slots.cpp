@@ -9,6 +9,7 @@
 #include "wiring/init_plugin.h"
 #include "plugin/open_exit.h"
 #include "core/passthrough_entries.h"
+#include "panels/panel_control.h"
 #include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
 #include "services/standard_functions.h"
@@ -107,7 +108,7 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_DialogInit] = Neutral<ENTRY_psi2_DialogInit, kInvalidHandle>();
   e[ENTRY_psi2_DialogRun] = Neutral<ENTRY_psi2_DialogRun, (UINT_PTR)-1>();
   e[ENTRY_psi2_DialogFree] = Neutral<ENTRY_psi2_DialogFree>();
-  e[ENTRY_psi2_Control] = Neutral<ENTRY_psi2_Control>();
+  e[ENTRY_psi2_Control] = Slot<ENTRY_psi2_Control>(&Control);
   e[ENTRY_psi2_GetDirList] = Neutral<ENTRY_psi2_GetDirList>();
   e[ENTRY_psi2_FreeDirList] = Neutral<ENTRY_psi2_FreeDirList>();
   e[ENTRY_psi2_GetPluginDirList] = Neutral<ENTRY_psi2_GetPluginDirList>();
