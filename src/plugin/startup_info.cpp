@@ -5,6 +5,7 @@
 #include "core/configuration.h"
 #include "core/library_loader.h"
 #include "core/module_state.h"
+#include "core/owned_blocks.h"
 #include "core/text_format.h"
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"

@@ -7,6 +7,7 @@
 
 #include "core/configuration.h"
 #include "core/module_state.h"
+#include "core/owned_blocks.h"
 #include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
