@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/owned_blocks.h"
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
@@ -76,7 +77,7 @@ wchar_t* WINAPI PasteFromClipboard(WrappedPlugin* wpi) {
   if (!wpi->fsf3.PasteFromClipboard) return nullptr;
   size_t length = wpi->fsf3.PasteFromClipboard(far3::FCT_ANY, nullptr, 0);
   if (!length) return nullptr;
-  wchar_t* buffer = static_cast<wchar_t*>(WrapperAlloc(2 * length + 2));
+  wchar_t* buffer = static_cast<wchar_t*>(HandOutAlloc(kDeleteBufferBlocks, 2 * length + 2));
   if (!buffer) return nullptr;
   wpi->fsf3.PasteFromClipboard(far3::FCT_ANY, buffer, length);
   // The host's count may or may not hold the terminator; the module gets a

@@ -12,6 +12,7 @@
 #include "api/far2.h"
 #include "api/far3.h"
 #include "core/module_state.h"
+#include "core/owned_blocks.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
 #include "host_services.h"
@@ -382,8 +383,10 @@ TEST_F(StandardFunctions, ClipboardTextCrossesWithTypeZero) {
   EXPECT_EQ(0, calls[0].Int("Size"));
   EXPECT_EQ(5, calls[1].Int("Size"));
   EXPECT_EQ(0, calls[1].Int("Type"));
-  EXPECT_EQ(liveBlocks + 1, WrapperHeapLiveBlocks());
+  EXPECT_TRUE(IsHandedOut(kDeleteBufferBlocks, pasted));
   DeleteBuffer(pasted);
+  EXPECT_EQ(liveBlocks, WrapperHeapLiveBlocks());
+  DeleteBuffer(pasted);  // a second time: refused, nothing freed
   EXPECT_EQ(liveBlocks, WrapperHeapLiveBlocks());
 }
 
