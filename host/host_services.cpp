@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file_panels.h"
+#include "host_dir_lists.h"
 #include "host_call.h"
 #include "key_names.h"
 #include "sim_host.h"
@@ -207,7 +208,7 @@ intptr_t WINAPI HostGetDirList(const wchar_t* Dir, far3::PluginPanelItem** pPane
                                size_t* pItemsNumber) {
   HostCall call = Call("GetDirList");
   call.AddText("Dir", Dir).AddPtr("pPanelItem", pPanelItem).AddPtr("pItemsNumber", pItemsNumber);
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostDirList(Dir, pPanelItem, pItemsNumber); });
 }
 
 intptr_t WINAPI HostGetPluginDirList(const GUID* PluginId, HANDLE hPanel, const wchar_t* Dir,
@@ -218,13 +219,13 @@ intptr_t WINAPI HostGetPluginDirList(const GUID* PluginId, HANDLE hPanel, const 
       .AddText("Dir", Dir)
       .AddPtr("pPanelItem", pPanelItem)
       .AddPtr("pItemsNumber", pItemsNumber);
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostPluginDirList(Dir, pPanelItem, pItemsNumber); });
 }
 
 void WINAPI HostFreeDirList(far3::PluginPanelItem* PanelItem, size_t nItemsNumber) {
   HostCall call = Call("FreeDirList");
   call.AddPtr("PanelItem", PanelItem).AddInt("nItemsNumber", static_cast<long long>(nItemsNumber));
-  Stub<long long>(call);
+  Answer<long long>(call, [&](SimHost&) -> long long { HostFreeList(PanelItem, nItemsNumber); return 0; });
 }
 
 void WINAPI HostFreePluginDirList(HANDLE hPanel, far3::PluginPanelItem* PanelItem,
@@ -233,7 +234,7 @@ void WINAPI HostFreePluginDirList(HANDLE hPanel, far3::PluginPanelItem* PanelIte
   call.AddPtr("hPanel", hPanel)
       .AddPtr("PanelItem", PanelItem)
       .AddInt("nItemsNumber", static_cast<long long>(nItemsNumber));
-  Stub<long long>(call);
+  Answer<long long>(call, [&](SimHost&) -> long long { HostFreeList(PanelItem, nItemsNumber); return 0; });
 }
 
 intptr_t WINAPI HostViewer(const wchar_t* FileName, const wchar_t* Title, intptr_t X1, intptr_t Y1,

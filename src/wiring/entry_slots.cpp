@@ -9,6 +9,7 @@
 #include "wiring/init_plugin.h"
 #include "plugin/open_exit.h"
 #include "core/passthrough_entries.h"
+#include "panels/dir_lists.h"
 #include "panels/panel_control.h"
 #include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
@@ -109,10 +110,10 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_DialogRun] = Neutral<ENTRY_psi2_DialogRun, (UINT_PTR)-1>();
   e[ENTRY_psi2_DialogFree] = Neutral<ENTRY_psi2_DialogFree>();
   e[ENTRY_psi2_Control] = Slot<ENTRY_psi2_Control>(&Control);
-  e[ENTRY_psi2_GetDirList] = Neutral<ENTRY_psi2_GetDirList>();
-  e[ENTRY_psi2_FreeDirList] = Neutral<ENTRY_psi2_FreeDirList>();
-  e[ENTRY_psi2_GetPluginDirList] = Neutral<ENTRY_psi2_GetPluginDirList>();
-  e[ENTRY_psi2_FreePluginDirList] = Neutral<ENTRY_psi2_FreePluginDirList>();
+  e[ENTRY_psi2_GetDirList] = Slot<ENTRY_psi2_GetDirList>(&GetDirList);
+  e[ENTRY_psi2_FreeDirList] = Slot<ENTRY_psi2_FreeDirList>(&FreeDirList);
+  e[ENTRY_psi2_GetPluginDirList] = Slot<ENTRY_psi2_GetPluginDirList>(&GetPluginDirList);
+  e[ENTRY_psi2_FreePluginDirList] = Slot<ENTRY_psi2_FreePluginDirList>(&FreePluginDirList);
   e[ENTRY_psi2_CmpName] = Slot<ENTRY_psi2_CmpName>(&CmpName);
   e[ENTRY_psi2_GetMsg] = Slot<ENTRY_psi2_GetMsg>(&GetMsg);
   e[ENTRY_psi2_AdvControl] = Neutral<ENTRY_psi2_AdvControl>();
