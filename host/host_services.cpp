@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "dialog_engine.h"
+#include "file_panels.h"
+#include "host_dir_lists.h"
 #include "host_call.h"
 #include "key_names.h"
 #include "sim_host.h"
@@ -183,7 +185,12 @@ const wchar_t* WINAPI HostGetMsg(const GUID* PluginId, intptr_t MsgId) {
 
 intptr_t WINAPI HostPanelControl(HANDLE hPanel, far3::FILE_CONTROL_COMMANDS Command,
                                  intptr_t Param1, void* Param2) {
-  return ControlStub("PanelControl", "hPanel", hPanel, "Command", Command, Param1, Param2);
+  HostCall call = Call("PanelControl");
+  call.AddPtr("hPanel", hPanel).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long {
+    FilePanels* panels = FilePanels::Current();
+    return panels ? panels->Control(hPanel, Command, Param1, Param2) : 0;
+  });
 }
 
 HANDLE WINAPI HostSaveScreen(intptr_t X1, intptr_t Y1, intptr_t X2, intptr_t Y2) {
@@ -202,7 +209,7 @@ intptr_t WINAPI HostGetDirList(const wchar_t* Dir, far3::PluginPanelItem** pPane
                                size_t* pItemsNumber) {
   HostCall call = Call("GetDirList");
   call.AddText("Dir", Dir).AddPtr("pPanelItem", pPanelItem).AddPtr("pItemsNumber", pItemsNumber);
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostDirList(Dir, pPanelItem, pItemsNumber); });
 }
 
 intptr_t WINAPI HostGetPluginDirList(const GUID* PluginId, HANDLE hPanel, const wchar_t* Dir,
@@ -213,13 +220,13 @@ intptr_t WINAPI HostGetPluginDirList(const GUID* PluginId, HANDLE hPanel, const 
       .AddText("Dir", Dir)
       .AddPtr("pPanelItem", pPanelItem)
       .AddPtr("pItemsNumber", pItemsNumber);
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostPluginDirList(Dir, pPanelItem, pItemsNumber); });
 }
 
 void WINAPI HostFreeDirList(far3::PluginPanelItem* PanelItem, size_t nItemsNumber) {
   HostCall call = Call("FreeDirList");
   call.AddPtr("PanelItem", PanelItem).AddInt("nItemsNumber", static_cast<long long>(nItemsNumber));
-  Stub<long long>(call);
+  Answer<long long>(call, [&](SimHost&) -> long long { HostFreeList(PanelItem, nItemsNumber); return 0; });
 }
 
 void WINAPI HostFreePluginDirList(HANDLE hPanel, far3::PluginPanelItem* PanelItem,
@@ -228,7 +235,7 @@ void WINAPI HostFreePluginDirList(HANDLE hPanel, far3::PluginPanelItem* PanelIte
   call.AddPtr("hPanel", hPanel)
       .AddPtr("PanelItem", PanelItem)
       .AddInt("nItemsNumber", static_cast<long long>(nItemsNumber));
-  Stub<long long>(call);
+  Answer<long long>(call, [&](SimHost&) -> long long { HostFreeList(PanelItem, nItemsNumber); return 0; });
 }
 
 intptr_t WINAPI HostViewer(const wchar_t* FileName, const wchar_t* Title, intptr_t X1, intptr_t Y1,
