@@ -5,6 +5,7 @@
 #include "core/configuration.h"
 #include "core/library_loader.h"
 #include "core/module_state.h"
+#include "core/owned_blocks.h"
 #include "core/text_format.h"
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
@@ -168,7 +169,9 @@ void RefreshPluginInfo(WrappedPlugin* wpi) {
 void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
                     const wchar_t* const* strings, GUID*& guids, int& stored,
                     far3::PluginMenuItem& target) {
-  if (count < 1) return;
+  // Without strings there is nothing to show: Far 3 would read through the
+  // null array.
+  if (count < 1 || !strings) return;
   int report = count;
   if (stored < count || !guids) {
     WrapperFree(guids);
