@@ -327,7 +327,8 @@ int ReadNumberedGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count, 
       break;
     }
   }
-  const bool stored = wpi->mb_IniReadOnly ? !HasIniChanges(&section) : WriteIniChanges(&section);
+  const bool writable = !wpi->mb_IniReadOnly && wpi->ms_IniFile[0];
+  const bool stored = writable ? WriteIniChanges(&section) : !HasIniChanges(&section);
   if (!stored) {
     for (int i = 0; i < filled; ++i) {
       if (!made[i]) continue;
