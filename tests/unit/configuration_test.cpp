@@ -154,6 +154,25 @@ TEST_F(ConfigurationTest, NothingFoundLeavesAPatternForTheLoadingError) {
   EXPECT_EQ(L"", Key(L"PluginFile"));  // no defaults without a library
 }
 
+// A candidate that was turned down is never named as the library to load.
+TEST_F(ConfigurationTest, RejectedCandidatesLeaveThePatternAndAreNotLoaded) {
+  ASSERT_TRUE(folder_.CopyBinary(L"far3probe.dll", L"far3.dl_"));
+  ASSERT_TRUE(folder_.CopyBinary(L"stubmodule.dll", L"helper.dll"));
+  ASSERT_TRUE(testing_support::WriteTextFile(folder_.file(L"broken.dll"), L"MZ not really"));
+  Load();
+  ProfileCalls calls;
+  ASSERT_TRUE(calls.Installed());
+  ReadConfiguration(wpi_);
+  EXPECT_EQ(nullptr, wpi_->mh_Dll);
+  EXPECT_EQ(folder_.file(L"*.dl_"), wpi_->ms_PluginPath);
+  EXPECT_TRUE(calls.Loaded().empty());
+  // No library, so no defaults; the plugin still has a GUID of its own for
+  // the item that reports the error.
+  EXPECT_EQ(L"", Key(L"PluginFile"));
+  EXPECT_EQ(Text(wpi_->m_PluginGuid), Key(L"GUID"));
+  EXPECT_LE(calls.Writes(), 1);
+}
+
 TEST_F(ConfigurationTest, UnknownLoaderGetsTheFallbackIdentity) {
   LoaderInfo info = {};
   info.hLoader = reinterpret_cast<HMODULE>(0x7FFF0000);
