@@ -76,22 +76,26 @@ void BuildIndentation(wchar_t* out, int levels) {
   out[levels * 2] = 0;
 }
 
-void WriteLine(bool end, const TraceScope& scope, const wchar_t* note) {
+void WriteLine(bool end, const wchar_t* title, int levels, const wchar_t* text,
+               const wchar_t* note) {
   if (!TraceListened()) return;
   SYSTEMTIME now;
   GetLocalTime(&now);
   wchar_t indentation[kMaxIndentLevels * 2 + 2];
-  BuildIndentation(indentation, scope.mn_Levels);
-  const wchar_t* text = scope.text ? scope.text : L"";
+  BuildIndentation(indentation, levels);
+  if (!text) text = L"";
   wchar_t noted[kLineChars];
   if (note) {
     FormatText(noted, kLineChars, L"%ls%ls", text, note);
     text = noted;
   }
   wchar_t line[kLineChars];
-  FormatTraceLine(line, kLineChars, end, scope.title, GetCurrentThreadId(), now, indentation,
-                  text);
+  FormatTraceLine(line, kLineChars, end, title, GetCurrentThreadId(), now, indentation, text);
   OutputDebugStringW(line);
+}
+
+void WriteLine(bool end, const TraceScope& scope, const wchar_t* note) {
+  WriteLine(end, scope.title, scope.mn_Levels, scope.text, note);
 }
 
 // --- structured exceptions ----------------------------------------------------
@@ -281,6 +285,10 @@ void TraceScope::EndByException() {
   mb_Linked = false;  // the unwinding takes the frame off the chain
   WriteLine(true, *this, kEndedByExceptionNote);
   if (mb_MainThread) g_TraceDepth = mn_BeginDepth;
+}
+
+void TraceNote(const wchar_t* title, const wchar_t* text) {
+  WriteLine(false, title ? title : L"", g_TraceDepth, text, nullptr);
 }
 
 DWORD GetMainThreadId() {

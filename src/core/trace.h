@@ -88,6 +88,9 @@ struct TraceScope {
   bool mb_Ended;
 };
 
+// One line on its own, at the current depth: something a call noticed.
+void TraceNote(const wchar_t* title, const wchar_t* text);
+
 // Note added to the text of an end line written for a scope that a
 // structured exception left.
 extern const wchar_t kEndedByExceptionNote[];
