@@ -153,9 +153,21 @@ void LinkFrame(TraceScope* scope) {
 
 void UnlinkFrame(TraceScope* scope) {
 #ifdef KESTRIX_TRACE_FRAMES
+  // Normally the scope's frame is the head. Frames still above it belong to
+  // calls made inside the scope, which have all returned: they go too.
   NT_TIB* tib = ThreadBlock();
-  if (scope->mb_Linked && tib->ExceptionList == static_cast<void*>(scope))
-    *static_cast<void* volatile*>(static_cast<void*>(&tib->ExceptionList)) = scope->mp_NextFrame;
+  char* const low = static_cast<char*>(tib->StackLimit);
+  char* const high = static_cast<char*>(tib->StackBase);
+  for (EXCEPTION_REGISTRATION_RECORD* frame = tib->ExceptionList;
+       scope->mb_Linked && reinterpret_cast<char*>(frame) >= low &&
+       reinterpret_cast<char*>(frame) + sizeof(*frame) <= high;
+       frame = frame->Next) {
+    if (frame == static_cast<void*>(scope)) {
+      *static_cast<void* volatile*>(static_cast<void*>(&tib->ExceptionList)) =
+          scope->mp_NextFrame;
+      break;
+    }
+  }
 #endif
   scope->mb_Linked = false;
 }

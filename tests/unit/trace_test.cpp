@@ -204,6 +204,37 @@ TEST_F(TraceTest, ExceptionOnAnotherThreadLeavesTheDepthAlone) {
   EXPECT_EQ(L"      -end- OpenW(0x00000001)" + kNote, Body(lines[3]));
 }
 
+#if defined(__GNUC__) && defined(__i386__)
+namespace {
+
+NT_TIB* ThreadBlock() {
+  NT_TIB* tib;
+  __asm__("movl %%fs:0x18, %0" : "=r"(tib));
+  return tib;
+}
+
+}  // namespace
+
+TEST_F(TraceTest, FramesLeftInsideAScopeGoWithIt) {
+  EXCEPTION_REGISTRATION_RECORD* before = ThreadBlock()->ExceptionList;
+  {
+    TraceScope scope(L"ProcessEventW", L"plug.dll");
+    EXPECT_EQ(static_cast<void*>(&scope), ThreadBlock()->ExceptionList);
+    // A call inside the scope that registered a frame further down the
+    // stack and never took it off.
+    static EXCEPTION_REGISTRATION_RECORD model;
+    auto* leftOver = static_cast<EXCEPTION_REGISTRATION_RECORD*>(
+        __builtin_alloca(sizeof(EXCEPTION_REGISTRATION_RECORD)));
+    ASSERT_LT(static_cast<void*>(leftOver), static_cast<void*>(&scope));
+    leftOver->Next = ThreadBlock()->ExceptionList;
+    leftOver->Handler = model.Handler;
+    ThreadBlock()->ExceptionList = leftOver;
+  }
+  EXPECT_EQ(before, ThreadBlock()->ExceptionList);
+  EXPECT_EQ(2u, Lines().size());
+}
+#endif
+
 // --- who is listening ------------------------------------------------------------
 
 namespace {
