@@ -39,6 +39,7 @@ bool ViewerRunning() {
       CloseHandle(buffer);
       return true;
     }
+    if (GetLastError() == ERROR_ACCESS_DENIED) return true;  // there, but not for us to read
   }
   return false;
 }
