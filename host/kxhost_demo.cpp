@@ -330,18 +330,6 @@ bool WriteIniNaming(PluginFolder& folder, const std::wstring& loader, const std:
   return folder.WriteBytes(simhost::IniNameFor(loader), Narrow(text));
 }
 
-// Kestrix stays loaded after its loaders are gone (the loader never frees
-// it); the folder can only go once the copy from it is unmapped. Nothing
-// calls into it after this: the demo is over.
-void ReleaseModulesFrom(const PluginFolder& folder) {
-  for (const std::wstring& name : folder.List(L"*.dll")) {
-    for (int i = 0; i < 64; ++i) {
-      HMODULE module = GetModuleHandleW(folder.File(name).c_str());
-      if (!module || !FreeLibrary(module)) break;
-    }
-  }
-}
-
 }  // namespace
 
 int RunDemo(const ParsedArgs& args) {
@@ -446,7 +434,7 @@ int RunDemo(const ParsedArgs& args) {
   bool fresh = existing.empty();
   if (fresh && !args.Has(L"keep")) {
     host.reset();
-    ReleaseModulesFrom(*folder);
+    folder->ReleaseModules();
     if (folder->Remove())
       Line(L"The folder is removed again (--keep keeps it).");
     else
