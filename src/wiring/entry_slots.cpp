@@ -9,6 +9,12 @@
 #include "wiring/init_plugin.h"
 #include "plugin/open_exit.h"
 #include "core/passthrough_entries.h"
+#include "panels/archive_analysis.h"
+#include "panels/file_operations.h"
+#include "panels/find_data.h"
+#include "panels/panel_info.h"
+#include "panels/panel_input.h"
+#include "plugin/configure_synchro.h"
 #include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
 #include "services/ui_services.h"
@@ -54,7 +60,6 @@ EntryPoint Slot(Fn fn) {
 }
 
 const UINT_PTR kInvalidHandle = (UINT_PTR)-1;
-const UINT_PTR kNoCompare = (UINT_PTR)-2;
 
 }  // namespace
 
@@ -65,31 +70,31 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_GetGlobalInfoW] = Slot<ENTRY_GetGlobalInfoW>(&GetGlobalInfoW);
   e[ENTRY_GetPluginInfoW] = Slot<ENTRY_GetPluginInfoW>(&GetPluginInfoW);
   e[ENTRY_OpenW] = Slot<ENTRY_OpenW>(&OpenW);
-  e[ENTRY_AnalyseW] = Neutral<ENTRY_AnalyseW>();
-  e[ENTRY_CloseAnalyseW] = Neutral<ENTRY_CloseAnalyseW>();
-  e[ENTRY_ClosePanelW] = Neutral<ENTRY_ClosePanelW>();
-  e[ENTRY_CompareW] = Neutral<ENTRY_CompareW, kNoCompare>();
-  e[ENTRY_ConfigureW] = Neutral<ENTRY_ConfigureW>();
-  e[ENTRY_DeleteFilesW] = Neutral<ENTRY_DeleteFilesW>();
+  e[ENTRY_AnalyseW] = Slot<ENTRY_AnalyseW>(&AnalyseW);
+  e[ENTRY_CloseAnalyseW] = Slot<ENTRY_CloseAnalyseW>(&CloseAnalyseW);
+  e[ENTRY_ClosePanelW] = Slot<ENTRY_ClosePanelW>(&ClosePanelW);
+  e[ENTRY_CompareW] = Slot<ENTRY_CompareW>(&CompareW);
+  e[ENTRY_ConfigureW] = Slot<ENTRY_ConfigureW>(&ConfigureW);
+  e[ENTRY_DeleteFilesW] = Slot<ENTRY_DeleteFilesW>(&DeleteFilesW);
   e[ENTRY_ExitFARW] = Slot<ENTRY_ExitFARW>(&ExitFARW);
-  e[ENTRY_FreeVirtualFindDataW] = Neutral<ENTRY_FreeVirtualFindDataW>();
-  e[ENTRY_GetFilesW] = Neutral<ENTRY_GetFilesW>();
-  e[ENTRY_GetFindDataW] = Neutral<ENTRY_GetFindDataW>();
-  e[ENTRY_FreeFindDataW] = Neutral<ENTRY_FreeFindDataW>();
-  e[ENTRY_GetOpenPanelInfoW] = Neutral<ENTRY_GetOpenPanelInfoW>();
-  e[ENTRY_MakeDirectoryW] = Neutral<ENTRY_MakeDirectoryW>();
+  e[ENTRY_FreeVirtualFindDataW] = Slot<ENTRY_FreeVirtualFindDataW>(&FreeVirtualFindDataW);
+  e[ENTRY_GetFilesW] = Slot<ENTRY_GetFilesW>(&GetFilesW);
+  e[ENTRY_GetFindDataW] = Slot<ENTRY_GetFindDataW>(&GetFindDataW);
+  e[ENTRY_FreeFindDataW] = Slot<ENTRY_FreeFindDataW>(&FreeFindDataW);
+  e[ENTRY_GetOpenPanelInfoW] = Slot<ENTRY_GetOpenPanelInfoW>(&GetOpenPanelInfoW);
+  e[ENTRY_MakeDirectoryW] = Slot<ENTRY_MakeDirectoryW>(&MakeDirectoryW);
   e[ENTRY_ProcessDialogEventW] = Neutral<ENTRY_ProcessDialogEventW>();
   e[ENTRY_ProcessEditorEventW] = Neutral<ENTRY_ProcessEditorEventW>();
   e[ENTRY_ProcessEditorInputW] = Neutral<ENTRY_ProcessEditorInputW>();
-  e[ENTRY_ProcessPanelEventW] = Neutral<ENTRY_ProcessPanelEventW>();
-  e[ENTRY_ProcessHostFileW] = Neutral<ENTRY_ProcessHostFileW>();
-  e[ENTRY_ProcessPanelInputW] = Neutral<ENTRY_ProcessPanelInputW>();
+  e[ENTRY_ProcessPanelEventW] = Slot<ENTRY_ProcessPanelEventW>(&ProcessPanelEventW);
+  e[ENTRY_ProcessHostFileW] = Slot<ENTRY_ProcessHostFileW>(&ProcessHostFileW);
+  e[ENTRY_ProcessPanelInputW] = Slot<ENTRY_ProcessPanelInputW>(&ProcessPanelInputW);
   e[ENTRY_Unserved25] = Slot<ENTRY_Unserved25>(&UnservedEntry);
-  e[ENTRY_ProcessSynchroEventW] = Neutral<ENTRY_ProcessSynchroEventW>();
+  e[ENTRY_ProcessSynchroEventW] = Slot<ENTRY_ProcessSynchroEventW>(&ProcessSynchroEventW);
   e[ENTRY_ProcessViewerEventW] = Neutral<ENTRY_ProcessViewerEventW>();
-  e[ENTRY_PutFilesW] = Neutral<ENTRY_PutFilesW>();
-  e[ENTRY_SetDirectoryW] = Neutral<ENTRY_SetDirectoryW>();
-  e[ENTRY_SetFindListW] = Neutral<ENTRY_SetFindListW>();
+  e[ENTRY_PutFilesW] = Slot<ENTRY_PutFilesW>(&PutFilesW);
+  e[ENTRY_SetDirectoryW] = Slot<ENTRY_SetDirectoryW>(&SetDirectoryW);
+  e[ENTRY_SetFindListW] = Slot<ENTRY_SetFindListW>(&SetFindListW);
   e[ENTRY_GetCustomDataW] = Slot<ENTRY_GetCustomDataW>(&PassGetCustomData);
   e[ENTRY_FreeCustomDataW] = Slot<ENTRY_FreeCustomDataW>(&PassFreeCustomData);
 
