@@ -8,6 +8,7 @@
 
 #include "core/export_filter.h"
 #include "core/library_loader.h"
+#include "core/pe_exports.h"
 #include "core/wrapped_plugin.h"
 #include "host_call.h"
 #include "kxhost_cli.h"
@@ -194,7 +195,11 @@ ModuleReport CheckFile(const std::wstring& path, const CheckOptions& options, Pr
   simhost::ModuleFile module = simhost::ReadModuleFile(path);
   report.kind = module.kind;
   report.reason = Reason(module.kind);
-  report.wrappable = module.kind == simhost::ModuleKind::Far2Plugin;
+  // Kestrix's own test when it searches a folder for the Far 2 library.
+  static const char* const kJudged[] = {"SetStartupInfoW", "GetGlobalInfoW"};
+  bool judged[2] = {false, false};
+  report.wrappable = module.kind == simhost::ModuleKind::Far2Plugin &&
+                     kestrix::FileExportsNames(path.c_str(), kJudged, 2, judged) && judged[0] && !judged[1];
   report.importsGetProcAddress = module.Imports("kernel32", "GetProcAddress");
   if (!report.wrappable) return report;
   FillExports(module, &report);
