@@ -131,7 +131,7 @@ std::wstring IniEncoding(const std::string& head) {
   if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF && static_cast<unsigned char>(head[1]) == 0xFE)
     return L"UTF-16LE with byte-order mark";
   if (head.size() >= 3 && head.compare(0, 3, "\xEF\xBB\xBF") == 0) return L"UTF-8 with byte-order mark";
-  return L"no byte-order mark";
+  return L"no byte-order mark, so Windows reads it in the ANSI code page";
 }
 
 std::string ReadHead(const std::wstring& path) {

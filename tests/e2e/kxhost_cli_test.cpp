@@ -123,6 +123,21 @@ TEST(KxhostCli, FolderRunsTheLoaderWhateverItsName) {
   EXPECT_TRUE(folder.Exists(L"Basic.ini"));
 }
 
+// An INI file that is not text is described, never dumped.
+TEST(KxhostCli, ABinaryIniFileIsNotShown) {
+  simhost::PluginFolder folder;
+  ASSERT_TRUE(folder.Create(L"binaryini"));
+  ASSERT_TRUE(folder.CopyIn(BinFolder() + L"KestrixLoader.dll", L"Basic.dll"));
+  ASSERT_TRUE(folder.CopyIn(BinFolder() + L"Kestrix.dll"));
+  ASSERT_TRUE(folder.CopyIn(BinFolder() + L"far2basic.dll"));
+  ASSERT_TRUE(folder.WriteBytes(L"Basic.ini", std::string("PK\x03\x04\x00\x01\x02\xFF\xFEjunk\x00\x00\x1B[31m", 20)));
+  ToolRun run = Kxhost(L"demo --folder \"" + folder.Path() + L"\"");
+  ASSERT_EQ(0, run.code) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"The INI file Basic.ini is not text; not shown.")) << run.output;
+  EXPECT_EQ(std::wstring::npos, run.output.find(L'\x1B')) << run.output;
+  EXPECT_FALSE(Contains(run.output, L"junk")) << run.output;
+}
+
 TEST(KxhostCli, AScriptFileFeedsTheSameSessionAsOptions) {
   simhost::PluginFolder folder;
   ASSERT_TRUE(folder.Create(L"script"));
