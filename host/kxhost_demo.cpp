@@ -247,10 +247,7 @@ void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& lo
   if (panel) {
     for (const std::wstring& key : session.keys) {
       INPUT_RECORD record = {};
-      if (!simhost::KeyNameToRecord(key, &record)) {
-        Line(L"  (no such key: " + key + L")");
-        continue;
-      }
+      simhost::KeyNameToRecord(key, &record);  // checked with the options
       Line();
       Line(L"The user presses " + key + L" in the plugin's panel.");
       far3::ProcessPanelInputInfo input = {};
@@ -342,6 +339,13 @@ int RunDemo(const ParsedArgs& args) {
   Session session;
   session.messages = args.Values(L"msg");
   session.keys = args.Values(L"key");
+  for (const std::wstring& key : session.keys) {
+    INPUT_RECORD record;
+    if (!simhost::KeyNameToRecord(key, &record)) {
+      Error(L"demo: --key wants a key name like F5, CtrlA or ShiftF2, not \"" + key + L"\"");
+      return 2;
+    }
+  }
   if (args.Has(L"item")) ParseInteger(args.Last(L"item"), &session.item);
 
   std::unique_ptr<PluginFolder> folder(new PluginFolder);

@@ -61,6 +61,7 @@ TEST(KxhostCli, WrongCommandLinesAreErrors) {
       {L"demo --answer 1x far2basic.dll", 2, L"--answer wants a number, not \"1x\""},
       {L"demo --menu far2basic.dll", 2, L"--menu wants a number, not \"far2basic.dll\""},
       {L"demo --item", 2, L"--item needs a value"},
+      {L"demo --key Nonsense far2basic.dll", 2, L"--key wants a key name like F5, CtrlA or ShiftF2, not \"Nonsense\""},
       {L"demo --colour red far2basic.dll", 2, L"unknown option --colour"},
       {L"demo", 2, L"name the Far 2 plugin DLLs"},
       {L"demo --folder C:\\ far2basic.dll", 2, L"name the Far 2 plugin DLLs, or one folder"},
@@ -181,6 +182,14 @@ TEST(KxhostCli, TheDemoTellsTheStoryWithNamesAndTexts) {
   size_t trace = run.output.find(L"Kestrix's trace");
   size_t ini = run.output.find(L"The INI file next to the loader");
   EXPECT_TRUE(open < quit && quit < trace && trace < ini) << run.output;
+
+  // Keys reach the panel the plugin opened, in order, before it is closed.
+  ToolRun keys = Kxhost(L"demo --key F5 --key CtrlA far2basic.dll");
+  ASSERT_EQ(0, keys.code) << keys.output;
+  size_t f5 = keys.output.find(L"ProcessPanelInputW(F5) -> ");
+  size_t ctrlA = keys.output.find(L"ProcessPanelInputW(CtrlA) -> ");
+  size_t close = keys.output.find(L"The user closes the panel (ClosePanelW).");
+  EXPECT_TRUE(f5 != std::wstring::npos && f5 < ctrlA && ctrlA < close && close != std::wstring::npos) << keys.output;
 }
 
 }  // namespace
