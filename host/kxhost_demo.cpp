@@ -80,7 +80,7 @@ std::wstring VersionText(const far3::VersionInfo& v) {
   std::wstring text = std::to_wstring(v.Major) + L"." + std::to_wstring(v.Minor) + L"." +
                       std::to_wstring(v.Revision) + L"." + std::to_wstring(v.Build);
   int stage = static_cast<int>(v.Stage);
-  return text + L" " + (stage >= 0 && stage < 4 ? kStages[stage] : std::to_wstring(stage).c_str());
+  return text + L" " + (stage >= 0 && stage < 4 ? std::wstring(kStages[stage]) : L"stage " + std::to_wstring(stage));
 }
 
 std::wstring PluginFlagsText(unsigned long long flags) {

@@ -3,8 +3,6 @@
 // then printed in either form.
 #pragma once
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
