@@ -24,6 +24,7 @@
 namespace simhost {
 
 class SimHost;
+class DialogEngine;
 
 // Copies of what GetGlobalInfoW wrote, taken right after the call.
 struct GlobalInfoCopy {
@@ -127,6 +128,8 @@ class SimHost {
   // built-in behaviour; it gets the recorded call (arguments as integers).
   typedef std::function<long long(const HostCall&)> Handler;
   void SetHandler(const std::string& service, Handler handler);
+  // The host's dialog manager: scripted input, item state, text rendering.
+  DialogEngine& Dialogs();
 
   // --- recorded calls -------------------------------------------------------
   std::vector<HostCall> Calls() const;
@@ -161,6 +164,7 @@ class SimHost {
   far3::FarStandardFunctions m_Fsf = {};
   std::vector<std::unique_ptr<HostedPlugin>> m_Plugins;
   SimHost* m_Previous = nullptr;
+  std::unique_ptr<DialogEngine> m_Dialogs;
 };
 
 }  // namespace simhost
