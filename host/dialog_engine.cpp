@@ -496,7 +496,8 @@ intptr_t DialogEngine::Default(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void*
     case far3::DN_DRAWDIALOGDONE:
       return FALSE;
     default:
-      if (Msg >= far3::DN_FIRST && Msg < far3::DM_USER) return 0;
+      // Notifications and the user's own messages have no default.
+      if (Msg >= far3::DN_FIRST || Msg < 0) return 0;
       return Send(hDlg, Msg, Param1, Param2);
   }
 }
