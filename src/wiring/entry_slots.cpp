@@ -11,6 +11,7 @@
 #include "core/passthrough_entries.h"
 #include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
+#include "services/adv_control.h"
 #include "services/ui_services.h"
 
 namespace kestrix {
@@ -113,7 +114,7 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_FreePluginDirList] = Neutral<ENTRY_psi2_FreePluginDirList>();
   e[ENTRY_psi2_CmpName] = Slot<ENTRY_psi2_CmpName>(&CmpName);
   e[ENTRY_psi2_GetMsg] = Slot<ENTRY_psi2_GetMsg>(&GetMsg);
-  e[ENTRY_psi2_AdvControl] = Neutral<ENTRY_psi2_AdvControl>();
+  e[ENTRY_psi2_AdvControl] = Slot<ENTRY_psi2_AdvControl>(&AdvControl);
   e[ENTRY_psi2_ViewerControl] = Neutral<ENTRY_psi2_ViewerControl>();
   e[ENTRY_psi2_EditorControl] = Neutral<ENTRY_psi2_EditorControl>();
   e[ENTRY_psi2_InputBox] = Slot<ENTRY_psi2_InputBox>(&InputBox);
