@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "dialog_engine.h"
+#include "file_panels.h"
+#include "host_dir_lists.h"
 #include "host_call.h"
 #include "editor_windows.h"
 #include "key_names.h"
@@ -184,7 +187,12 @@ const wchar_t* WINAPI HostGetMsg(const GUID* PluginId, intptr_t MsgId) {
 
 intptr_t WINAPI HostPanelControl(HANDLE hPanel, far3::FILE_CONTROL_COMMANDS Command,
                                  intptr_t Param1, void* Param2) {
-  return ControlStub("PanelControl", "hPanel", hPanel, "Command", Command, Param1, Param2);
+  HostCall call = Call("PanelControl");
+  call.AddPtr("hPanel", hPanel).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long {
+    FilePanels* panels = FilePanels::Current();
+    return panels ? panels->Control(hPanel, Command, Param1, Param2) : 0;
+  });
 }
 
 HANDLE WINAPI HostSaveScreen(intptr_t X1, intptr_t Y1, intptr_t X2, intptr_t Y2) {
@@ -203,7 +211,7 @@ intptr_t WINAPI HostGetDirList(const wchar_t* Dir, far3::PluginPanelItem** pPane
                                size_t* pItemsNumber) {
   HostCall call = Call("GetDirList");
   call.AddText("Dir", Dir).AddPtr("pPanelItem", pPanelItem).AddPtr("pItemsNumber", pItemsNumber);
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostDirList(Dir, pPanelItem, pItemsNumber); });
 }
 
 intptr_t WINAPI HostGetPluginDirList(const GUID* PluginId, HANDLE hPanel, const wchar_t* Dir,
@@ -214,13 +222,13 @@ intptr_t WINAPI HostGetPluginDirList(const GUID* PluginId, HANDLE hPanel, const 
       .AddText("Dir", Dir)
       .AddPtr("pPanelItem", pPanelItem)
       .AddPtr("pItemsNumber", pItemsNumber);
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostPluginDirList(Dir, pPanelItem, pItemsNumber); });
 }
 
 void WINAPI HostFreeDirList(far3::PluginPanelItem* PanelItem, size_t nItemsNumber) {
   HostCall call = Call("FreeDirList");
   call.AddPtr("PanelItem", PanelItem).AddInt("nItemsNumber", static_cast<long long>(nItemsNumber));
-  Stub<long long>(call);
+  Answer<long long>(call, [&](SimHost&) -> long long { HostFreeList(PanelItem, nItemsNumber); return 0; });
 }
 
 void WINAPI HostFreePluginDirList(HANDLE hPanel, far3::PluginPanelItem* PanelItem,
@@ -229,7 +237,7 @@ void WINAPI HostFreePluginDirList(HANDLE hPanel, far3::PluginPanelItem* PanelIte
   call.AddPtr("hPanel", hPanel)
       .AddPtr("PanelItem", PanelItem)
       .AddInt("nItemsNumber", static_cast<long long>(nItemsNumber));
-  Stub<long long>(call);
+  Answer<long long>(call, [&](SimHost&) -> long long { HostFreeList(PanelItem, nItemsNumber); return 0; });
 }
 
 intptr_t WINAPI HostViewer(const wchar_t* FileName, const wchar_t* Title, intptr_t X1, intptr_t Y1,
@@ -351,27 +359,41 @@ HANDLE WINAPI HostDialogInit(const GUID* PluginId, const GUID* Id, intptr_t X1, 
       .AddInt("Flags", U(Flags))
       .AddPtr("DlgProc", reinterpret_cast<const void*>(DlgProc))
       .AddPtr("Param", Param);
-  return Stub<HANDLE>(call);
+  return Answer<HANDLE>(call, [&](SimHost& host) {
+    return Ptr(host.Dialogs().Init(PluginId, Id, X1, Y1, X2, Y2, HelpTopic, Item, ItemsNumber, Flags,
+                                   DlgProc, Param));
+  });
 }
 
 intptr_t WINAPI HostDialogRun(HANDLE hDlg) {
   HostCall call = Call("DialogRun");
   call.AddPtr("hDlg", hDlg);
-  return Stub<intptr_t>(call, -1);
+  return Answer<intptr_t>(call, [&](SimHost& host) { return (long long)host.Dialogs().Run(hDlg); });
 }
 
 void WINAPI HostDialogFree(HANDLE hDlg) {
   HostCall call = Call("DialogFree");
   call.AddPtr("hDlg", hDlg);
-  Stub<long long>(call);
+  Answer<long long>(call, [&](SimHost& host) {
+    host.Dialogs().Free(hDlg);
+    return 0LL;
+  });
 }
 
 intptr_t WINAPI HostSendDlgMessage(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void* Param2) {
-  return ControlStub("SendDlgMessage", "hDlg", hDlg, "Msg", Msg, Param1, Param2);
+  HostCall call = Call("SendDlgMessage");
+  call.AddPtr("hDlg", hDlg).AddInt("Msg", Msg).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost& host) {
+    return (long long)host.Dialogs().Send(hDlg, Msg, Param1, Param2);
+  });
 }
 
 intptr_t WINAPI HostDefDlgProc(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void* Param2) {
-  return ControlStub("DefDlgProc", "hDlg", hDlg, "Msg", Msg, Param1, Param2);
+  HostCall call = Call("DefDlgProc");
+  call.AddPtr("hDlg", hDlg).AddInt("Msg", Msg).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost& host) {
+    return (long long)host.Dialogs().Default(hDlg, Msg, Param1, Param2);
+  });
 }
 
 intptr_t WINAPI HostViewerControl(intptr_t ViewerID, far3::VIEWER_CONTROL_COMMANDS Command,

@@ -25,6 +25,7 @@
 namespace simhost {
 
 class SimHost;
+class DialogEngine;
 
 // Copies of what GetGlobalInfoW wrote, taken right after the call.
 struct GlobalInfoCopy {
@@ -128,6 +129,8 @@ class SimHost {
   // built-in behaviour; it gets the recorded call (arguments as integers).
   typedef std::function<long long(const HostCall&)> Handler;
   void SetHandler(const std::string& service, Handler handler);
+  // The host's dialog manager: scripted input, item state, text rendering.
+  DialogEngine& Dialogs();
 
   // --- recorded calls -------------------------------------------------------
   std::vector<HostCall> Calls() const;
@@ -172,6 +175,7 @@ class SimHost {
   std::vector<std::unique_ptr<HostedPlugin>> m_Plugins;
   SimHost* m_Previous = nullptr;
   std::map<std::type_index, std::shared_ptr<void>> m_Models;
+  std::unique_ptr<DialogEngine> m_Dialogs;
 };
 
 }  // namespace simhost

@@ -105,6 +105,17 @@ enum FARMESSAGEFLAGS {
   FMSG_MB_RETRYCANCEL = 0x00060000,
 };
 
+// InputBox flags
+enum INPUTBOXFLAGS {
+  FIB_ENABLEEMPTY = 0x00000001,
+  FIB_PASSWORD = 0x00000002,
+  FIB_EXPANDENV = 0x00000004,
+  FIB_NOUSELASTHISTORY = 0x00000008,
+  FIB_BUTTONS = 0x00000010,
+  FIB_NOAMPERSAND = 0x00000020,
+  FIB_EDITPATH = 0x01000000,
+};
+
 // ShowHelp flags
 enum FarHelpFlags : DWORD {
   FHELP_NOSHOWERROR = 0x80000000,
@@ -193,7 +204,7 @@ enum PANELINFOTYPE {
   PTYPE_INFOPANEL = 3,
 };
 
-// PanelInfo::Flags (the same nine bits as the host's low panel flags)
+// PanelInfo::Flags (the same eleven bits as the host's low panel flags)
 enum PANELINFOFLAGS {
   PFLAGS_SHOWHIDDEN = 0x00000001,
   PFLAGS_HIGHLIGHT = 0x00000002,
@@ -204,6 +215,8 @@ enum PANELINFOFLAGS {
   PFLAGS_NUMERICSORT = 0x00000040,
   PFLAGS_PANELLEFT = 0x00000080,
   PFLAGS_DIRECTORIESFIRST = 0x00000100,
+  PFLAGS_USECRC32 = 0x00000200,
+  PFLAGS_CASESENSITIVESORT = 0x00000400,
 };
 
 // Pseudo-handles accepted by Control in place of a plugin handle
@@ -245,6 +258,9 @@ enum FILE_CONTROL_COMMANDS {
   FCTL_ENDSELECTION = 29,
   FCTL_CLEARSELECTION = 30,
   FCTL_SETDIRECTORIESFIRST = 31,
+  FCTL_GETPANELFORMAT = 32,
+  FCTL_GETPANELHOSTFILE = 33,
+  FCTL_SETCASESENSITIVESORT = 34,
 };
 
 // ---------------------------------------------------------------------------

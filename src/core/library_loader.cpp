@@ -28,7 +28,8 @@ void ResolveExports(WrappedPlugin* wpi) {
       wpi->mn_MinFarVersion = version;
       wchar_t text[16];
       FormatText(text, 16, L"0x%08X", (unsigned)version);
-      WritePrivateProfileStringW(kIniSection, L"MinFarVersion", text, wpi->ms_IniFile);
+      if (!wpi->mb_IniReadOnly)
+        WritePrivateProfileStringW(kIniSection, L"MinFarVersion", text, wpi->ms_IniFile);
     }
   }
 

@@ -1,5 +1,7 @@
 #include "core/pe_imports.h"
 
+#include "core/guarded_read.h"
+
 namespace kestrix {
 
 namespace {
@@ -7,24 +9,6 @@ namespace {
 // Longest import name read before comparing; comparisons stop at the first
 // difference, so this only has to exceed the names we look for.
 const size_t kMaxImportName = 256;
-
-bool IsReadableRegion(const MEMORY_BASIC_INFORMATION& mbi) {
-  if (mbi.State != MEM_COMMIT) return false;
-  if (mbi.Protect & (PAGE_GUARD | PAGE_NOACCESS)) return false;
-  const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY |
-                         PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
-                         PAGE_EXECUTE_WRITECOPY;
-  return (mbi.Protect & readable) != 0;
-}
-
-// End of the readable region that contains `p`, or null when `p` is not
-// readable.
-const char* ReadableRegionEnd(const void* p) {
-  MEMORY_BASIC_INFORMATION mbi;
-  if (VirtualQuery(p, &mbi, sizeof(mbi)) != sizeof(mbi)) return nullptr;
-  if (!IsReadableRegion(mbi)) return nullptr;
-  return static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
-}
 
 const IMAGE_DATA_DIRECTORY* ImportDirectoryOf(HMODULE module) {
   const IMAGE_NT_HEADERS* nt = CheckedNtHeaders(module);
@@ -42,25 +26,13 @@ T* AtRva(HMODULE image, ULONG_PTR rva) {
 
 }  // namespace
 
-bool IsReadableMemory(const void* p, size_t size) {
-  if (size == 0) return true;
-  const char* cur = static_cast<const char*>(p);
-  const ULONG_PTR start = reinterpret_cast<ULONG_PTR>(p);
-  if (start + size < start) return false;  // wraps around the address space
-  const char* end = cur + size;
-  while (cur < end) {
-    const char* regionEnd = ReadableRegionEnd(cur);
-    if (!regionEnd) return false;
-    cur = regionEnd;
-  }
-  return true;
-}
+bool IsReadableMemory(const void* p, size_t size) { return CanReadMemory(p, size); }
 
 bool IsReadableString(const char* s, size_t maxChars) {
   if (!s) return maxChars == 0;
   size_t left = maxChars;
   while (left) {
-    const char* regionEnd = ReadableRegionEnd(s);
+    const char* regionEnd = ReadableEnd(s);
     if (!regionEnd) return false;
     for (; s < regionEnd && left; ++s, --left) {
       if (*s == '\0') return true;

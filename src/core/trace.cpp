@@ -54,6 +54,16 @@ TraceScope::~TraceScope() {
   if (GetCurrentThreadId() == g_MainThreadId && g_TraceDepth > 0) --g_TraceDepth;
 }
 
+void TraceNote(const wchar_t* title, const wchar_t* text) {
+  int levels = g_TraceDepth;
+  if (levels > kMaxIndentLevels) levels = kMaxIndentLevels;
+  if (levels < 0) levels = 0;
+  wchar_t indentation[128];
+  for (int i = 0; i < levels * 2; ++i) indentation[i] = L' ';
+  indentation[levels * 2] = 0;
+  WriteLine(false, title ? title : L"", indentation, text);
+}
+
 DWORD GetMainThreadId() {
   DWORD result = 0;
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);

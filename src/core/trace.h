@@ -23,6 +23,9 @@ struct TraceScope {
   wchar_t indentation[128];
 };
 
+// One line on its own, at the current depth: something a call noticed.
+void TraceNote(const wchar_t* title, const wchar_t* text);
+
 // Formats one trace line exactly as it goes to the debugger output.
 void FormatTraceLine(wchar_t* out, size_t outChars, bool end, const wchar_t* title,
                      DWORD threadId, const SYSTEMTIME& time,

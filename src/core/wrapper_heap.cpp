@@ -11,6 +11,12 @@ HANDLE WrapperHeap = nullptr;
 namespace {
 const DWORD kInitialHeapSize = 200000;
 volatile LONG g_LiveBlocks = 0;
+unsigned g_HeapGeneration = 0;
+
+// Given with every allocation: some systems (Wine among them) raise on a
+// failed allocation only when the call asks for it, not when the heap was
+// created with it.
+const DWORD kAllocFlags = HEAP_GENERATE_EXCEPTIONS;
 
 void* Counted(void* p) {
   if (p) InterlockedIncrement(&g_LiveBlocks);
@@ -21,10 +27,14 @@ void* Counted(void* p) {
 long WrapperHeapLiveBlocks() { return g_LiveBlocks; }
 
 bool CreateWrapperHeap() {
-  if (!WrapperHeap)
+  if (!WrapperHeap) {
     WrapperHeap = HeapCreate(HEAP_GENERATE_EXCEPTIONS, kInitialHeapSize, 0);
+    if (WrapperHeap) ++g_HeapGeneration;
+  }
   return WrapperHeap != nullptr;
 }
+
+unsigned WrapperHeapGeneration() { return g_HeapGeneration; }
 
 void DestroyWrapperHeap() {
   if (WrapperHeap) {
@@ -36,7 +46,7 @@ void DestroyWrapperHeap() {
 
 void* WrapperAlloc(size_t size) {
   // A zero-byte request still yields a distinct, freeable block.
-  return Counted(HeapAlloc(WrapperHeap, 0, size));
+  return Counted(HeapAlloc(WrapperHeap, kAllocFlags, size));
 }
 
 void* WrapperCalloc(size_t count, size_t size) {
@@ -45,7 +55,7 @@ void* WrapperCalloc(size_t count, size_t size) {
     RaiseException(STATUS_NO_MEMORY, 0, 0, nullptr);
     return nullptr;
   }
-  return Counted(HeapAlloc(WrapperHeap, HEAP_ZERO_MEMORY, count * size));
+  return Counted(HeapAlloc(WrapperHeap, kAllocFlags | HEAP_ZERO_MEMORY, count * size));
 }
 
 void WrapperFree(void* p) {
@@ -60,10 +70,6 @@ wchar_t* WrapperStrDup(const wchar_t* s) {
     copy[len] = 0;
   }
   return copy;
-}
-
-void WINAPI DeleteBuffer(void* Buffer) {
-  if (Buffer) WrapperFree(Buffer);
 }
 
 }  // namespace kestrix

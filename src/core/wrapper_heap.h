@@ -12,18 +12,21 @@ extern HANDLE WrapperHeap;
 bool CreateWrapperHeap();
 void DestroyWrapperHeap();
 
+// Counts the heaps created so far; what was kept on an earlier heap went
+// with it.
+unsigned WrapperHeapGeneration();
+
 // Blocks allocated and not yet freed on the private heap. Tests and the
 // soak program compare it before and after a run to find leaks and double
 // frees; it costs one interlocked add per allocation.
 long WrapperHeapLiveBlocks();
 
+// An allocation that cannot be satisfied raises a structured exception
+// (STATUS_NO_MEMORY) instead of returning null.
 void* WrapperAlloc(size_t size);
 void* WrapperCalloc(size_t count, size_t size);
 void WrapperFree(void* p);
 wchar_t* WrapperStrDup(const wchar_t* s);
-
-// fsf2 DeleteBuffer: releases blocks that Kestrix handed to the wrapped library.
-void WINAPI DeleteBuffer(void* Buffer);
 
 // Objects of the module (instances, map nodes, dialog records) live on the
 // private heap too.

@@ -5,6 +5,7 @@
 #include "core/configuration.h"
 #include "core/library_loader.h"
 #include "core/module_state.h"
+#include "core/owned_blocks.h"
 #include "core/text_format.h"
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
@@ -160,17 +161,17 @@ void RefreshPluginInfo(WrappedPlugin* wpi) {
   if (wpi->m_Far2Exports.GetPluginInfoW)
     As<void(WINAPI*)(far2::PluginInfo*)>(wpi->m_Far2Exports.GetPluginInfoW)(&wpi->m_Info2);
   DWORD sysId = wpi->m_Info2.SysID;
-  if (g_PluginsBySysId) {
-    if (oldSysId && oldSysId != sysId) g_PluginsBySysId->erase(oldSysId);
-    if (sysId) (*g_PluginsBySysId)[sysId] = wpi;
-  }
+  if (oldSysId != sysId) ReleaseSysId(wpi, oldSysId);
+  RegisterSysId(wpi, sysId);
   if (wpi->mb_LoadOnStartup) wpi->m_Info2.Flags |= far2::PF_PRELOAD;
 }
 
 void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
                     const wchar_t* const* strings, GUID*& guids, int& stored,
                     far3::PluginMenuItem& target) {
-  if (count < 1) return;
+  // Without strings there is nothing to show: Far 3 would read through the
+  // null array.
+  if (count < 1 || !strings) return;
   int report = count;
   if (stored < count || !guids) {
     WrapperFree(guids);
@@ -181,7 +182,7 @@ void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
       FormatText(key, 64, keyPattern, i);
       GetPrivateProfileStringW(kIniSection, key, L"", value, 128, wpi->ms_IniFile);
       GUID guid;
-      if (!GuidFromText(value, &guid) && !WriteNewGuid(wpi->ms_IniFile, key, &guid)) break;
+      if (!GuidFromText(value, &guid) && !StoreNewGuid(wpi, key, &guid)) break;
       guids[i - 1] = guid;
       ++stored;
     }

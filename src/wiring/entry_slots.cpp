@@ -6,12 +6,24 @@
 #include <type_traits>
 
 #include "core/export_filter.h"
+#include "dialogs/dialog_messages.h"
+#include "dialogs/dialog_procedure.h"
+#include "dialogs/dialog_wrapper.h"
 #include "wiring/init_plugin.h"
 #include "plugin/open_exit.h"
 #include "core/passthrough_entries.h"
+#include "panels/archive_analysis.h"
+#include "panels/dir_lists.h"
+#include "panels/file_operations.h"
+#include "panels/find_data.h"
+#include "panels/panel_control.h"
+#include "panels/panel_info.h"
+#include "panels/panel_input.h"
+#include "plugin/configure_synchro.h"
 #include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
 #include "services/adv_control.h"
+#include "services/standard_functions.h"
 #include "services/ui_services.h"
 
 namespace kestrix {
@@ -55,7 +67,6 @@ EntryPoint Slot(Fn fn) {
 }
 
 const UINT_PTR kInvalidHandle = (UINT_PTR)-1;
-const UINT_PTR kNoCompare = (UINT_PTR)-2;
 
 }  // namespace
 
@@ -66,36 +77,36 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_GetGlobalInfoW] = Slot<ENTRY_GetGlobalInfoW>(&GetGlobalInfoW);
   e[ENTRY_GetPluginInfoW] = Slot<ENTRY_GetPluginInfoW>(&GetPluginInfoW);
   e[ENTRY_OpenW] = Slot<ENTRY_OpenW>(&OpenW);
-  e[ENTRY_AnalyseW] = Neutral<ENTRY_AnalyseW>();
-  e[ENTRY_CloseAnalyseW] = Neutral<ENTRY_CloseAnalyseW>();
-  e[ENTRY_ClosePanelW] = Neutral<ENTRY_ClosePanelW>();
-  e[ENTRY_CompareW] = Neutral<ENTRY_CompareW, kNoCompare>();
-  e[ENTRY_ConfigureW] = Neutral<ENTRY_ConfigureW>();
-  e[ENTRY_DeleteFilesW] = Neutral<ENTRY_DeleteFilesW>();
+  e[ENTRY_AnalyseW] = Slot<ENTRY_AnalyseW>(&AnalyseW);
+  e[ENTRY_CloseAnalyseW] = Slot<ENTRY_CloseAnalyseW>(&CloseAnalyseW);
+  e[ENTRY_ClosePanelW] = Slot<ENTRY_ClosePanelW>(&ClosePanelW);
+  e[ENTRY_CompareW] = Slot<ENTRY_CompareW>(&CompareW);
+  e[ENTRY_ConfigureW] = Slot<ENTRY_ConfigureW>(&ConfigureW);
+  e[ENTRY_DeleteFilesW] = Slot<ENTRY_DeleteFilesW>(&DeleteFilesW);
   e[ENTRY_ExitFARW] = Slot<ENTRY_ExitFARW>(&ExitFARW);
-  e[ENTRY_FreeVirtualFindDataW] = Neutral<ENTRY_FreeVirtualFindDataW>();
-  e[ENTRY_GetFilesW] = Neutral<ENTRY_GetFilesW>();
-  e[ENTRY_GetFindDataW] = Neutral<ENTRY_GetFindDataW>();
-  e[ENTRY_FreeFindDataW] = Neutral<ENTRY_FreeFindDataW>();
-  e[ENTRY_GetOpenPanelInfoW] = Neutral<ENTRY_GetOpenPanelInfoW>();
-  e[ENTRY_MakeDirectoryW] = Neutral<ENTRY_MakeDirectoryW>();
-  e[ENTRY_ProcessDialogEventW] = Neutral<ENTRY_ProcessDialogEventW>();
+  e[ENTRY_FreeVirtualFindDataW] = Slot<ENTRY_FreeVirtualFindDataW>(&FreeVirtualFindDataW);
+  e[ENTRY_GetFilesW] = Slot<ENTRY_GetFilesW>(&GetFilesW);
+  e[ENTRY_GetFindDataW] = Slot<ENTRY_GetFindDataW>(&GetFindDataW);
+  e[ENTRY_FreeFindDataW] = Slot<ENTRY_FreeFindDataW>(&FreeFindDataW);
+  e[ENTRY_GetOpenPanelInfoW] = Slot<ENTRY_GetOpenPanelInfoW>(&GetOpenPanelInfoW);
+  e[ENTRY_MakeDirectoryW] = Slot<ENTRY_MakeDirectoryW>(&MakeDirectoryW);
+  e[ENTRY_ProcessDialogEventW] = Slot<ENTRY_ProcessDialogEventW>(&ProcessDialogEventW);
   e[ENTRY_ProcessEditorEventW] = Neutral<ENTRY_ProcessEditorEventW>();
   e[ENTRY_ProcessEditorInputW] = Neutral<ENTRY_ProcessEditorInputW>();
-  e[ENTRY_ProcessPanelEventW] = Neutral<ENTRY_ProcessPanelEventW>();
-  e[ENTRY_ProcessHostFileW] = Neutral<ENTRY_ProcessHostFileW>();
-  e[ENTRY_ProcessPanelInputW] = Neutral<ENTRY_ProcessPanelInputW>();
+  e[ENTRY_ProcessPanelEventW] = Slot<ENTRY_ProcessPanelEventW>(&ProcessPanelEventW);
+  e[ENTRY_ProcessHostFileW] = Slot<ENTRY_ProcessHostFileW>(&ProcessHostFileW);
+  e[ENTRY_ProcessPanelInputW] = Slot<ENTRY_ProcessPanelInputW>(&ProcessPanelInputW);
   e[ENTRY_Unserved25] = Slot<ENTRY_Unserved25>(&UnservedEntry);
-  e[ENTRY_ProcessSynchroEventW] = Neutral<ENTRY_ProcessSynchroEventW>();
+  e[ENTRY_ProcessSynchroEventW] = Slot<ENTRY_ProcessSynchroEventW>(&ProcessSynchroEventW);
   e[ENTRY_ProcessViewerEventW] = Neutral<ENTRY_ProcessViewerEventW>();
-  e[ENTRY_PutFilesW] = Neutral<ENTRY_PutFilesW>();
-  e[ENTRY_SetDirectoryW] = Neutral<ENTRY_SetDirectoryW>();
-  e[ENTRY_SetFindListW] = Neutral<ENTRY_SetFindListW>();
+  e[ENTRY_PutFilesW] = Slot<ENTRY_PutFilesW>(&PutFilesW);
+  e[ENTRY_SetDirectoryW] = Slot<ENTRY_SetDirectoryW>(&SetDirectoryW);
+  e[ENTRY_SetFindListW] = Slot<ENTRY_SetFindListW>(&SetFindListW);
   e[ENTRY_GetCustomDataW] = Slot<ENTRY_GetCustomDataW>(&PassGetCustomData);
   e[ENTRY_FreeCustomDataW] = Slot<ENTRY_FreeCustomDataW>(&PassFreeCustomData);
 
-  e[ENTRY_psi2_DefDlgProc] = Neutral<ENTRY_psi2_DefDlgProc>();
-  e[ENTRY_psi2_SendDlgMessage] = Neutral<ENTRY_psi2_SendDlgMessage>();
+  e[ENTRY_psi2_DefDlgProc] = Slot<ENTRY_psi2_DefDlgProc>(&DefDlgProc);
+  e[ENTRY_psi2_SendDlgMessage] = Slot<ENTRY_psi2_SendDlgMessage>(&SendDlgMessage);
   e[ENTRY_psi2_ShowHelp] = Slot<ENTRY_psi2_ShowHelp>(&ShowHelp);
   e[ENTRY_psi2_SaveScreen] = Slot<ENTRY_psi2_SaveScreen>(&SaveScreen);
   e[ENTRY_psi2_RestoreScreen] = Slot<ENTRY_psi2_RestoreScreen>(&RestoreScreen);
@@ -104,14 +115,14 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_Viewer] = Neutral<ENTRY_psi2_Viewer>();
   e[ENTRY_psi2_Menu] = Slot<ENTRY_psi2_Menu>(&Menu);
   e[ENTRY_psi2_Message] = Slot<ENTRY_psi2_Message>(&Message);
-  e[ENTRY_psi2_DialogInit] = Neutral<ENTRY_psi2_DialogInit, kInvalidHandle>();
-  e[ENTRY_psi2_DialogRun] = Neutral<ENTRY_psi2_DialogRun, (UINT_PTR)-1>();
-  e[ENTRY_psi2_DialogFree] = Neutral<ENTRY_psi2_DialogFree>();
-  e[ENTRY_psi2_Control] = Neutral<ENTRY_psi2_Control>();
-  e[ENTRY_psi2_GetDirList] = Neutral<ENTRY_psi2_GetDirList>();
-  e[ENTRY_psi2_FreeDirList] = Neutral<ENTRY_psi2_FreeDirList>();
-  e[ENTRY_psi2_GetPluginDirList] = Neutral<ENTRY_psi2_GetPluginDirList>();
-  e[ENTRY_psi2_FreePluginDirList] = Neutral<ENTRY_psi2_FreePluginDirList>();
+  e[ENTRY_psi2_DialogInit] = Slot<ENTRY_psi2_DialogInit>(&DialogInit);
+  e[ENTRY_psi2_DialogRun] = Slot<ENTRY_psi2_DialogRun>(&DialogRun);
+  e[ENTRY_psi2_DialogFree] = Slot<ENTRY_psi2_DialogFree>(&DialogFree);
+  e[ENTRY_psi2_Control] = Slot<ENTRY_psi2_Control>(&Control);
+  e[ENTRY_psi2_GetDirList] = Slot<ENTRY_psi2_GetDirList>(&GetDirList);
+  e[ENTRY_psi2_FreeDirList] = Slot<ENTRY_psi2_FreeDirList>(&FreeDirList);
+  e[ENTRY_psi2_GetPluginDirList] = Slot<ENTRY_psi2_GetPluginDirList>(&GetPluginDirList);
+  e[ENTRY_psi2_FreePluginDirList] = Slot<ENTRY_psi2_FreePluginDirList>(&FreePluginDirList);
   e[ENTRY_psi2_CmpName] = Slot<ENTRY_psi2_CmpName>(&CmpName);
   e[ENTRY_psi2_GetMsg] = Slot<ENTRY_psi2_GetMsg>(&GetMsg);
   e[ENTRY_psi2_AdvControl] = Slot<ENTRY_psi2_AdvControl>(&AdvControl);
@@ -122,22 +133,22 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_FileFilterControl] = Neutral<ENTRY_psi2_FileFilterControl>();
   e[ENTRY_psi2_RegExpControl] = Neutral<ENTRY_psi2_RegExpControl>();
 
-  e[ENTRY_fsf2_GetFileOwner] = Neutral<ENTRY_fsf2_GetFileOwner>();
-  e[ENTRY_fsf2_GetPathRoot] = Neutral<ENTRY_fsf2_GetPathRoot>();
-  e[ENTRY_fsf2_CopyToClipboard] = Neutral<ENTRY_fsf2_CopyToClipboard>();
-  e[ENTRY_fsf2_PasteFromClipboard] = Neutral<ENTRY_fsf2_PasteFromClipboard>();
-  e[ENTRY_fsf2_XLat] = Slot<ENTRY_fsf2_XLat>(&UnchangedLine);
+  e[ENTRY_fsf2_GetFileOwner] = Slot<ENTRY_fsf2_GetFileOwner>(&GetFileOwner);
+  e[ENTRY_fsf2_GetPathRoot] = Slot<ENTRY_fsf2_GetPathRoot>(&GetPathRoot);
+  e[ENTRY_fsf2_CopyToClipboard] = Slot<ENTRY_fsf2_CopyToClipboard>(&CopyToClipboard);
+  e[ENTRY_fsf2_PasteFromClipboard] = Slot<ENTRY_fsf2_PasteFromClipboard>(&PasteFromClipboard);
+  e[ENTRY_fsf2_XLat] = Slot<ENTRY_fsf2_XLat>(&XLat);
   e[ENTRY_fsf2_GetNumberOfLinks] = Slot<ENTRY_fsf2_GetNumberOfLinks>(&PassGetNumberOfLinks);
-  e[ENTRY_fsf2_FarRecursiveSearch] = Neutral<ENTRY_fsf2_FarRecursiveSearch>();
-  e[ENTRY_fsf2_MkTemp] = Neutral<ENTRY_fsf2_MkTemp>();
-  e[ENTRY_fsf2_ProcessName] = Neutral<ENTRY_fsf2_ProcessName>();
-  e[ENTRY_fsf2_MkLink] = Neutral<ENTRY_fsf2_MkLink>();
-  e[ENTRY_fsf2_ConvertPath] = Neutral<ENTRY_fsf2_ConvertPath>();
-  e[ENTRY_fsf2_GetReparsePointInfo] = Neutral<ENTRY_fsf2_GetReparsePointInfo>();
-  e[ENTRY_fsf2_GetCurrentDirectory] = Neutral<ENTRY_fsf2_GetCurrentDirectory>();
-  e[ENTRY_fsf2_qsort] = Neutral<ENTRY_fsf2_qsort>();
-  e[ENTRY_fsf2_qsortex] = Neutral<ENTRY_fsf2_qsortex>();
-  e[ENTRY_fsf2_bsearch] = Neutral<ENTRY_fsf2_bsearch>();
+  e[ENTRY_fsf2_FarRecursiveSearch] = Slot<ENTRY_fsf2_FarRecursiveSearch>(&FarRecursiveSearch);
+  e[ENTRY_fsf2_MkTemp] = Slot<ENTRY_fsf2_MkTemp>(&MkTemp);
+  e[ENTRY_fsf2_ProcessName] = Slot<ENTRY_fsf2_ProcessName>(&ProcessName);
+  e[ENTRY_fsf2_MkLink] = Slot<ENTRY_fsf2_MkLink>(&MkLink);
+  e[ENTRY_fsf2_ConvertPath] = Slot<ENTRY_fsf2_ConvertPath>(&ConvertPath);
+  e[ENTRY_fsf2_GetReparsePointInfo] = Slot<ENTRY_fsf2_GetReparsePointInfo>(&GetReparsePointInfo);
+  e[ENTRY_fsf2_GetCurrentDirectory] = Slot<ENTRY_fsf2_GetCurrentDirectory>(&FarGetCurrentDirectory);
+  e[ENTRY_fsf2_qsort] = Slot<ENTRY_fsf2_qsort>(&FarQSort);
+  e[ENTRY_fsf2_qsortex] = Slot<ENTRY_fsf2_qsortex>(&FarQSortEx);
+  e[ENTRY_fsf2_bsearch] = Slot<ENTRY_fsf2_bsearch>(&FarBSearch);
 }
 
 }  // namespace kestrix

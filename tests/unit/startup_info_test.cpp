@@ -7,6 +7,7 @@
 
 #include "core/configuration.h"
 #include "core/module_state.h"
+#include "core/owned_blocks.h"
 #include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
@@ -119,6 +120,25 @@ TEST_F(StartupInfoTest, BrokenMenuKeyIsReplacedAndGroupsUseTheirOwnKeys) {
   EXPECT_EQ(kThree + 1, pi.PluginConfig.Strings);
   EXPECT_EQ(Text(pi.PluginConfig.Guids[1]), Key(L"PluginConfigGUID2"));
   EXPECT_EQ(L"", Key(L"PluginMenuGUID1"));
+}
+
+// A count without its string array: the group has no items for the host,
+// and no GUID keys are made for it.
+TEST_F(StartupInfoTest, MenuCountsWithoutStringsAreNoItems) {
+  g_reported.PluginMenuStringsNumber = 2;
+  g_reported.DiskMenuStringsNumber = 1;
+  g_reported.PluginConfigStrings = kThree;
+  g_reported.PluginConfigStringsNumber = 1;
+  far3::PluginInfo pi = Ask();
+  EXPECT_EQ(0u, pi.PluginMenu.Count);
+  EXPECT_EQ(nullptr, pi.PluginMenu.Strings);
+  EXPECT_EQ(nullptr, pi.PluginMenu.Guids);
+  EXPECT_EQ(0u, pi.DiskMenu.Count);
+  EXPECT_EQ(nullptr, pi.DiskMenu.Strings);
+  EXPECT_EQ(1u, pi.PluginConfig.Count);  // the group with strings is unaffected
+  EXPECT_EQ(L"", Key(L"PluginMenuGUID1"));
+  EXPECT_EQ(L"", Key(L"DiskMenuGUID1"));
+  EXPECT_NE(L"", Key(L"PluginConfigGUID1"));
 }
 
 TEST_F(StartupInfoTest, FlagsPassOnlyTheFar3Bits) {

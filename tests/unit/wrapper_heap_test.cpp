@@ -67,14 +67,6 @@ TEST_F(WrapperHeapTest, CallocOverflowRaisesInsteadOfReturningSmallBlock) {
   EXPECT_EQ(nullptr, p);
 }
 
-TEST_F(WrapperHeapTest, DeleteBufferIgnoresNullAndFreesBlocks) {
-  DeleteBuffer(nullptr);
-  void* p = WrapperAlloc(32);
-  ASSERT_TRUE(HeapValidate(WrapperHeap, 0, p));
-  DeleteBuffer(p);
-  EXPECT_TRUE(HeapValidate(WrapperHeap, 0, nullptr));
-}
-
 TEST_F(WrapperHeapTest, LiveBlocksCountEachAllocationUntilItsFree) {
   long before = WrapperHeapLiveBlocks();
   void* a = WrapperAlloc(8);
@@ -83,9 +75,67 @@ TEST_F(WrapperHeapTest, LiveBlocksCountEachAllocationUntilItsFree) {
   EXPECT_EQ(before + 3, WrapperHeapLiveBlocks());
   WrapperFree(a);
   WrapperFree(nullptr);
-  DeleteBuffer(b);
+  WrapperFree(b);
   WrapperFree(c);
   EXPECT_EQ(before, WrapperHeapLiveBlocks());
+}
+
+// Wine raises on a failed allocation only when the allocation itself asks
+// for it. The exception cannot be continued, so the allocation runs on a
+// thread of its own, which the handler ends.
+namespace {
+struct FailedAllocation {
+  DWORD thread = 0;
+  bool raised = false;
+  bool returned = false;
+};
+FailedAllocation g_failed;
+
+LONG CALLBACK EndAllocatingThread(EXCEPTION_POINTERS* ep) {
+  if (GetCurrentThreadId() != g_failed.thread ||
+      ep->ExceptionRecord->ExceptionCode != STATUS_NO_MEMORY)
+    return EXCEPTION_CONTINUE_SEARCH;
+  g_failed.raised = true;
+  ExitThread(0);
+}
+
+DWORD WINAPI AllocateTooMuch(void* which) {
+  g_failed.thread = GetCurrentThreadId();
+  void* p = which ? WrapperCalloc(1, 0x7FFF0000u) : WrapperAlloc(0x7FFF0000u);
+  g_failed.returned = true;
+  WrapperFree(p);
+  return 0;
+}
+}  // namespace
+
+TEST_F(WrapperHeapTest, FailedAllocationRaisesInsteadOfReturningNull) {
+  for (int which = 0; which < 2; ++which) {
+    g_failed = FailedAllocation();
+    long before = WrapperHeapLiveBlocks();
+    PVOID h = AddVectoredExceptionHandler(1, EndAllocatingThread);
+    HANDLE t = CreateThread(nullptr, 0, AllocateTooMuch, reinterpret_cast<void*>(which), 0,
+                            nullptr);
+    ASSERT_NE(nullptr, t);
+    WaitForSingleObject(t, 30000);
+    CloseHandle(t);
+    RemoveVectoredExceptionHandler(h);
+    EXPECT_TRUE(g_failed.raised) << (which ? "WrapperCalloc" : "WrapperAlloc");
+    EXPECT_FALSE(g_failed.returned) << (which ? "WrapperCalloc" : "WrapperAlloc");
+    EXPECT_EQ(before, WrapperHeapLiveBlocks());
+    // The heap is still usable afterwards.
+    void* p = WrapperAlloc(16);
+    EXPECT_TRUE(HeapValidate(WrapperHeap, 0, p));
+    WrapperFree(p);
+  }
+}
+
+TEST_F(WrapperHeapTest, GenerationCountsHeapsCreated) {
+  unsigned before = WrapperHeapGeneration();
+  EXPECT_TRUE(CreateWrapperHeap());  // exists already: no new heap
+  EXPECT_EQ(before, WrapperHeapGeneration());
+  DestroyWrapperHeap();
+  ASSERT_TRUE(CreateWrapperHeap());
+  EXPECT_EQ(before + 1, WrapperHeapGeneration());
 }
 
 TEST(WrapperHeapLifetime, DestroyClearsTheHandleAndCreateMakesANewOne) {
