@@ -13,6 +13,7 @@
 #include "panels/panel_control.h"
 #include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
+#include "services/plugin_filter_regexp.h"
 #include "services/standard_functions.h"
 #include "services/ui_services.h"
 
@@ -120,9 +121,9 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_ViewerControl] = Neutral<ENTRY_psi2_ViewerControl>();
   e[ENTRY_psi2_EditorControl] = Neutral<ENTRY_psi2_EditorControl>();
   e[ENTRY_psi2_InputBox] = Slot<ENTRY_psi2_InputBox>(&InputBox);
-  e[ENTRY_psi2_PluginsControl] = Neutral<ENTRY_psi2_PluginsControl>();
-  e[ENTRY_psi2_FileFilterControl] = Neutral<ENTRY_psi2_FileFilterControl>();
-  e[ENTRY_psi2_RegExpControl] = Neutral<ENTRY_psi2_RegExpControl>();
+  e[ENTRY_psi2_PluginsControl] = Slot<ENTRY_psi2_PluginsControl>(&PluginsControl);
+  e[ENTRY_psi2_FileFilterControl] = Slot<ENTRY_psi2_FileFilterControl>(&FileFilterControl);
+  e[ENTRY_psi2_RegExpControl] = Slot<ENTRY_psi2_RegExpControl>(&RegExpControl);
 
   e[ENTRY_fsf2_GetFileOwner] = Slot<ENTRY_fsf2_GetFileOwner>(&GetFileOwner);
   e[ENTRY_fsf2_GetPathRoot] = Slot<ENTRY_fsf2_GetPathRoot>(&GetPathRoot);
