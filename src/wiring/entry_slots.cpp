@@ -34,8 +34,12 @@ struct NeutralSlot<0, A...> {
   }
 };
 
+// Which slots the last FillEntries gave a neutral answer.
+bool g_NeutralEntries[ENTRY_COUNT];
+
 template <int Entry, UINT_PTR Result = 0>
 EntryPoint Neutral() {
+  g_NeutralEntries[Entry] = true;
   return reinterpret_cast<EntryPoint>(
       &NeutralSlot<kEntryArgCount[Entry]>::template Answer<Result>);
 }
@@ -54,6 +58,7 @@ template <int Entry, typename Fn>
 EntryPoint Slot(Fn fn) {
   static_assert(SlotShape<Fn>::args == kEntryArgCount[Entry], "argument count of the slot");
   static_assert(SlotShape<Fn>::words, "every argument is one 32-bit word");
+  g_NeutralEntries[Entry] = false;
   return reinterpret_cast<EntryPoint>(fn);
 }
 
@@ -61,6 +66,10 @@ const UINT_PTR kInvalidHandle = (UINT_PTR)-1;
 const UINT_PTR kNoCompare = (UINT_PTR)-2;
 
 }  // namespace
+
+bool EntryAnswersNeutrally(int entry) {
+  return entry >= 0 && entry < ENTRY_COUNT && g_NeutralEntries[entry];
+}
 
 void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_KestrinGetProcAddress] = Slot<ENTRY_KestrinGetProcAddress>(&FilterExport);
