@@ -64,7 +64,7 @@ bool SetImmutable(const std::wstring& folder, bool on) {
   if (process.hProcess) CloseHandle(process.hProcess);
   if (process.hThread) CloseHandle(process.hThread);
   // A Unix program gives Wine no handle to wait on: watch for its effect.
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 40; ++i) {
     if (CanCreateFileIn(folder) != on) return true;
     Sleep(50);
   }
