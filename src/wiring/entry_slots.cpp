@@ -22,6 +22,7 @@
 #include "plugin/configure_synchro.h"
 #include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
+#include "services/adv_control.h"
 #include "services/standard_functions.h"
 #include "services/ui_services.h"
 
@@ -124,7 +125,7 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_FreePluginDirList] = Slot<ENTRY_psi2_FreePluginDirList>(&FreePluginDirList);
   e[ENTRY_psi2_CmpName] = Slot<ENTRY_psi2_CmpName>(&CmpName);
   e[ENTRY_psi2_GetMsg] = Slot<ENTRY_psi2_GetMsg>(&GetMsg);
-  e[ENTRY_psi2_AdvControl] = Neutral<ENTRY_psi2_AdvControl>();
+  e[ENTRY_psi2_AdvControl] = Slot<ENTRY_psi2_AdvControl>(&AdvControl);
   e[ENTRY_psi2_ViewerControl] = Neutral<ENTRY_psi2_ViewerControl>();
   e[ENTRY_psi2_EditorControl] = Neutral<ENTRY_psi2_EditorControl>();
   e[ENTRY_psi2_InputBox] = Slot<ENTRY_psi2_InputBox>(&InputBox);
