@@ -45,10 +45,13 @@ TEST(KxhostCli, HelpExplainsEveryDemoOptionWithAnExample) {
     EXPECT_TRUE(Contains(run.output, L"  --" + std::wstring(option))) << option << "\n" << run.output;
     EXPECT_TRUE(Contains(run.output, L"example: kxhost demo --" + std::wstring(option))) << option;
   }
+  // The top-level help holds every command with all its options.
   ToolRun top = Kxhost(L"--help");
   EXPECT_EQ(0, top.code);
-  EXPECT_TRUE(Contains(top.output, L"  demo ")) << top.output;
-  EXPECT_TRUE(Contains(top.output, L"  run ")) << top.output;
+  EXPECT_TRUE(Contains(top.output, L"usage: kxhost demo ")) << top.output;
+  EXPECT_TRUE(Contains(top.output, L"usage: kxhost run ")) << top.output;
+  EXPECT_TRUE(Contains(top.output, L"example: kxhost demo --answer 1")) << top.output;
+  EXPECT_TRUE(Contains(top.output, L"example: kxhost demo --folder ")) << top.output;
 }
 
 TEST(KxhostCli, WrongCommandLinesAreErrors) {
