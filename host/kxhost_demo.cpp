@@ -361,12 +361,11 @@ std::wstring FindPlugin(const std::wstring& typed) {
   return std::wstring();
 }
 
-std::string Narrow(const std::wstring& text) {
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(bytes > 0 ? bytes : 1), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], bytes, nullptr, nullptr);
-  out.resize(out.size() - 1);
-  return out;
+// UTF-16LE with a byte-order mark, the form Kestrix writes its INI files in.
+std::string Utf16File(const std::wstring& text) {
+  std::string bytes("\xFF\xFE", 2);
+  bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+  return bytes;
 }
 
 // Several loaders in one folder cannot rely on Kestrix finding "the" Far 2
@@ -377,7 +376,7 @@ bool WriteIniNaming(PluginFolder& folder, const std::wstring& loader, const std:
   std::wstring title = plugin.substr(0, plugin.find_last_of(L'.'));
   std::wstring text = L"[Plugin]\r\nPluginFile=" + plugin + L"\r\nTitle=" + title + L"\r\nGUID=" + GuidText(guid) +
                       L"\r\nDialogsGUID=" + GuidText(dialogs) + L"\r\n";
-  return folder.WriteBytes(simhost::IniNameFor(loader), Narrow(text));
+  return folder.WriteBytes(simhost::IniNameFor(loader), Utf16File(text));
 }
 
 }  // namespace
