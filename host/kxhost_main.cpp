@@ -49,9 +49,11 @@ void PrintHelp() {
   Line(L"       kxhost <command> --help     shows the options of one command, with an example each");
   Line();
   Line(L"Commands:");
+  for (const Command& command : kCommands) Line(L"  " + std::wstring(command.name) + L" " + command.arguments);
   for (const Command& command : kCommands) {
-    Line(L"  " + std::wstring(command.name) + L" " + command.arguments);
-    Line(L"      " + std::wstring(command.summary));
+    Line();
+    Line(L"--- " + std::wstring(command.name) + L" ---");
+    PrintCommandHelp(command);
   }
   Line();
   Line(L"Examples:");
