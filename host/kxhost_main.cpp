@@ -8,6 +8,7 @@
 
 #include "kxhost_cli.h"
 #include "kxhost_demo.h"
+#include "kxhost_panels.h"
 
 namespace kxhost {
 namespace {
@@ -23,6 +24,11 @@ const Command kCommands[] = {
      L"like Far 3, opens the first plugins-menu item, and tells what the user would see, the host calls in "
      L"order, Kestrix's trace and the INI file it wrote. The folder is removed at the end unless --keep.",
      &DemoOptions(), &RunDemo},
+    {L"panels", L"<Far2PanelPluginDll> [<Far2FilePluginDll>...]",
+     L"Opens the first plugin's panel from the plugins menu and plays the user's keys (--key) on it: the panel "
+     L"as Far 3 draws it after each step, the host's calls of the panel exports and Kestrix's trace. Files "
+     L"entered in the panel go through the analysis step over every plugin given.",
+     &PanelsOptions(), &RunPanels},
     {L"run", L"<script.kxs>",
      L"Runs a script file: a line \"command NAME\" picks the subcommand (default demo), every other line is "
      L"one of its options without the dashes, \"plugin NAME\" names a plugin DLL, '#' starts a comment.",
