@@ -25,7 +25,8 @@ const OptionTable& PanelsOptions() {
   static const OptionTable options = {
       {L"key", L"NAME",
        L"A key the user presses in the panel (Enter, F5, F6, F7, F8, Alt+F6, Ctrl+0, Down, Ins ...) or a "
-       L"typed action: goto:NAME puts the cursor on an item, select:NAME selects it, mkdir:NAME is F7 with "
+       L"typed action: goto:NAME puts the cursor on an item, click:NAME clicks it with the mouse, "
+       L"select:NAME selects it, mkdir:NAME is F7 with "
        L"NAME typed, put:FILE copies FILE from the other panel in, cmd:TEXT types TEXT on the command line. "
        L"Used in order.",
        L"--key goto:docs --key Enter far2panel.dll", false},

@@ -637,6 +637,25 @@ std::wstring PanelSession::Press(const std::wstring& key) {
   if (colon != std::wstring::npos) {
     std::wstring verb = key.substr(0, colon), arg = key.substr(colon + 1);
     if (verb == L"goto") return top->MoveTo(arg) ? L"cursor on \"" + arg + L"\"" : L"no \"" + arg + L"\"";
+    if (verb == L"click") {
+      // A left click on the item's row (the title and the column heads take two rows).
+      size_t row = 0;
+      for (; row < top->Items().size() && top->Items()[row].name != arg; ++row) {
+      }
+      if (row == top->Items().size()) return L"no \"" + arg + L"\"";
+      INPUT_RECORD rec;
+      memset(&rec, 0, sizeof(rec));
+      rec.EventType = MOUSE_EVENT;
+      rec.Event.MouseEvent.dwMousePosition.X = 3;
+      rec.Event.MouseEvent.dwMousePosition.Y = (SHORT)(row + 2);
+      rec.Event.MouseEvent.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
+      if (top->Input(rec)) {
+        top->Refresh();
+        return L"the plugin handled the click";
+      }
+      top->MoveTo(arg);
+      return L"cursor on \"" + arg + L"\"";
+    }
     if (verb == L"select") return top->Select(arg) ? L"selected \"" + arg + L"\"" : L"no \"" + arg + L"\"";
     if (verb == L"mkdir") {
       std::wstring created;

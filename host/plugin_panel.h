@@ -11,7 +11,7 @@
 //
 // A session is scriptable: a test names the keys ("Enter", "F5", "Alt+F6",
 // "Down") and a few typed actions ("goto:NAME", "select:NAME",
-// "mkdir:NAME", "put:FILE", "cmd:TEXT"), then reads back the panel, its
+// "click:NAME", "mkdir:NAME", "put:FILE", "cmd:TEXT"), then reads back the panel, its
 // text picture and the export calls the host made.
 #pragma once
 
