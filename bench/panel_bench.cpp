@@ -90,14 +90,14 @@ int main(int argc, char** argv) {
   simhost::PluginFolder folder;
   std::wstring bin = simhost::ExecutableFolder();
   if (!folder.Create(L"bench") || !folder.CopyIn(bin + L"Kestrix.dll") ||
-      !folder.CopyIn(bin + L"KestrixLoader.dll", L"far2benchLoader.dll") || !folder.CopyIn(bin + L"far2bench.dll")) {
-    fprintf(stderr, "panel_bench: Kestrix.dll, KestrixLoader.dll and far2bench.dll must be next to panel_bench.exe\n");
+      !folder.CopyIn(bin + L"KestrixLoader.dll", L"far2listingLoader.dll") || !folder.CopyIn(bin + L"far2listing.dll")) {
+    fprintf(stderr, "panel_bench: Kestrix.dll, KestrixLoader.dll and far2listing.dll must be next to panel_bench.exe\n");
     return 1;
   }
   int status = 0;
   {
     simhost::SimHost host;
-    simhost::HostedPlugin* plugin = host.Load(folder.File(L"far2benchLoader.dll"));
+    simhost::HostedPlugin* plugin = host.Load(folder.File(L"far2listingLoader.dll"));
     if (!plugin->Loaded()) {
       fprintf(stderr, "panel_bench: the loader did not load\n");
       return 1;
@@ -107,9 +107,9 @@ int main(int argc, char** argv) {
     simhost::PluginInfoCopy info = plugin->GetPluginInfo();
     typedef const far2::PluginPanelItem*(WINAPI * BenchItemsFn)(int*);
     BenchItemsFn items = reinterpret_cast<BenchItemsFn>(
-        GetProcAddress(GetModuleHandleW(folder.File(L"far2bench.dll").c_str()), "BenchItems"));
+        GetProcAddress(GetModuleHandleW(folder.File(L"far2listing.dll").c_str()), "BenchItems"));
     if (!items || info.PluginMenu.Guids.empty()) {
-      fprintf(stderr, "panel_bench: far2bench did not start\n");
+      fprintf(stderr, "panel_bench: far2listing did not start\n");
       return 1;
     }
     int n = count;

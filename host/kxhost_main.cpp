@@ -9,6 +9,7 @@
 #include "kxhost_cli.h"
 #include "kxhost_demo.h"
 #include "kxhost_panels.h"
+#include "kxhost_dialog.h"
 
 namespace kxhost {
 namespace {
@@ -29,6 +30,11 @@ const Command kCommands[] = {
      L"as Far 3 draws it after each step, the host's calls of the panel exports and Kestrix's trace. Files "
      L"entered in the panel go through the analysis step over every plugin given.",
      &PanelsOptions(), &RunPanels},
+    {L"dialog", L"<Far2PluginDll>",
+     L"Opens a plugins-menu item of a Far 2 plugin that shows a dialog, draws the dialog as Far 3 shows it, "
+     L"plays the user's clicks, typing and list picks, and prints the dialog when it closes, the plugin's "
+     L"messages to it and what the plugin showed afterwards.",
+     &DialogOptions(), &RunDialog},
     {L"run", L"<script.kxs>",
      L"Runs a script file: a line \"command NAME\" picks the subcommand (default demo), every other line is "
      L"one of its options without the dashes, \"plugin NAME\" names a plugin DLL, '#' starts a comment.",
