@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/far2.h"
+#include "bench_common.h"
 #include "api/far3.h"
 #include "core/module_state.h"
 #include "core/trace.h"
@@ -31,17 +32,6 @@ constexpr int kItems = 100;
 constexpr int kDialogs = 200;      // per round
 constexpr int kChecks = 100000;    // per round
 constexpr int kRounds = 5;         // best of
-
-double Seconds() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return double(now.QuadPart) / double(frequency.QuadPart);
-}
 
 kestrix::WrappedPlugin* g_Wpi = nullptr;
 far3::PluginStartupInfo* g_Psi3 = nullptr;
@@ -107,9 +97,9 @@ double Best(Fn fn, int count, simhost::SimHost& host) {
   double best = 1e30;
   for (int r = 0; r < kRounds; ++r) {
     host.ClearCalls();
-    double start = Seconds();
+    double start = bench::Seconds();
     fn();
-    double t = (Seconds() - start) / count;
+    double t = (bench::Seconds() - start) / count;
     if (t < best) best = t;
   }
   return best;

@@ -12,8 +12,14 @@
 #include <vector>
 
 #include "dialog_engine.h"
+#include "file_panels.h"
+#include "host_dir_lists.h"
 #include "host_call.h"
+#include "editor_windows.h"
 #include "key_names.h"
+#include "macro_engine.h"
+#include "settings_advcontrol.h"
+#include "settings_store.h"
 #include "sim_host.h"
 
 namespace simhost {
@@ -71,8 +77,6 @@ intptr_t ControlStub(const char* service, const char* target, const void* target
   call.AddPtr(target, targetValue).AddInt(command, commandValue).AddInt("Param1", Param1).AddPtr("Param2", Param2);
   return Stub<intptr_t>(call);
 }
-
-const void* Id(intptr_t id) { return reinterpret_cast<const void*>(id); }
 
 std::vector<std::wstring> SplitLines(const wchar_t* text) {
   std::vector<std::wstring> lines;
@@ -183,7 +187,12 @@ const wchar_t* WINAPI HostGetMsg(const GUID* PluginId, intptr_t MsgId) {
 
 intptr_t WINAPI HostPanelControl(HANDLE hPanel, far3::FILE_CONTROL_COMMANDS Command,
                                  intptr_t Param1, void* Param2) {
-  return ControlStub("PanelControl", "hPanel", hPanel, "Command", Command, Param1, Param2);
+  HostCall call = Call("PanelControl");
+  call.AddPtr("hPanel", hPanel).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long {
+    FilePanels* panels = FilePanels::Current();
+    return panels ? panels->Control(hPanel, Command, Param1, Param2) : 0;
+  });
 }
 
 HANDLE WINAPI HostSaveScreen(intptr_t X1, intptr_t Y1, intptr_t X2, intptr_t Y2) {
@@ -202,7 +211,7 @@ intptr_t WINAPI HostGetDirList(const wchar_t* Dir, far3::PluginPanelItem** pPane
                                size_t* pItemsNumber) {
   HostCall call = Call("GetDirList");
   call.AddText("Dir", Dir).AddPtr("pPanelItem", pPanelItem).AddPtr("pItemsNumber", pItemsNumber);
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostDirList(Dir, pPanelItem, pItemsNumber); });
 }
 
 intptr_t WINAPI HostGetPluginDirList(const GUID* PluginId, HANDLE hPanel, const wchar_t* Dir,
@@ -213,13 +222,13 @@ intptr_t WINAPI HostGetPluginDirList(const GUID* PluginId, HANDLE hPanel, const 
       .AddText("Dir", Dir)
       .AddPtr("pPanelItem", pPanelItem)
       .AddPtr("pItemsNumber", pItemsNumber);
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostPluginDirList(Dir, pPanelItem, pItemsNumber); });
 }
 
 void WINAPI HostFreeDirList(far3::PluginPanelItem* PanelItem, size_t nItemsNumber) {
   HostCall call = Call("FreeDirList");
   call.AddPtr("PanelItem", PanelItem).AddInt("nItemsNumber", static_cast<long long>(nItemsNumber));
-  Stub<long long>(call);
+  Answer<long long>(call, [&](SimHost&) -> long long { HostFreeList(PanelItem, nItemsNumber); return 0; });
 }
 
 void WINAPI HostFreePluginDirList(HANDLE hPanel, far3::PluginPanelItem* PanelItem,
@@ -228,7 +237,7 @@ void WINAPI HostFreePluginDirList(HANDLE hPanel, far3::PluginPanelItem* PanelIte
   call.AddPtr("hPanel", hPanel)
       .AddPtr("PanelItem", PanelItem)
       .AddInt("nItemsNumber", static_cast<long long>(nItemsNumber));
-  Stub<long long>(call);
+  Answer<long long>(call, [&](SimHost&) -> long long { HostFreeList(PanelItem, nItemsNumber); return 0; });
 }
 
 intptr_t WINAPI HostViewer(const wchar_t* FileName, const wchar_t* Title, intptr_t X1, intptr_t Y1,
@@ -242,7 +251,9 @@ intptr_t WINAPI HostViewer(const wchar_t* FileName, const wchar_t* Title, intptr
       .AddInt("Y2", Y2)
       .AddInt("Flags", U(Flags))
       .AddInt("CodePage", static_cast<long long>(CodePage));
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<HostWindows>().Viewer(FileName, Title, Flags, CodePage);
+  });
 }
 
 intptr_t WINAPI HostEditor(const wchar_t* FileName, const wchar_t* Title, intptr_t X1, intptr_t Y1,
@@ -259,7 +270,9 @@ intptr_t WINAPI HostEditor(const wchar_t* FileName, const wchar_t* Title, intptr
       .AddInt("StartLine", StartLine)
       .AddInt("StartChar", StartChar)
       .AddInt("CodePage", static_cast<long long>(CodePage));
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<HostWindows>().Editor(FileName, Title, Flags, StartLine, StartChar, CodePage);
+  });
 }
 
 void WINAPI HostText(intptr_t X, intptr_t Y, const far3::FarColor* Color, const wchar_t* Str) {
@@ -277,7 +290,11 @@ void WINAPI HostText(intptr_t X, intptr_t Y, const far3::FarColor* Color, const 
 
 intptr_t WINAPI HostEditorControl(intptr_t EditorID, far3::EDITOR_CONTROL_COMMANDS Command,
                                   intptr_t Param1, void* Param2) {
-  return ControlStub("EditorControl", "EditorID", Id(EditorID), "Command", Command, Param1, Param2);
+  HostCall call = Call("EditorControl");
+  call.AddInt("EditorID", EditorID).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<HostWindows>().EditorControl(EditorID, Command, Param1, Param2);
+  });
 }
 
 BOOL WINAPI HostShowHelp(const wchar_t* ModuleName, const wchar_t* Topic, far3::FARHELPFLAGS Flags) {
@@ -290,7 +307,9 @@ intptr_t WINAPI HostAdvControl(const GUID* PluginId, far3::ADVANCED_CONTROL_COMM
                                intptr_t Param1, void* Param2) {
   HostCall call = Call("AdvControl");
   call.AddGuid("PluginId", PluginId).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<HostConsole>().Control(PluginId, Command, Param1, Param2);
+  });
 }
 
 intptr_t WINAPI HostInputBox(const GUID* PluginId, const GUID* Id, const wchar_t* Title,
@@ -379,7 +398,11 @@ intptr_t WINAPI HostDefDlgProc(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void*
 
 intptr_t WINAPI HostViewerControl(intptr_t ViewerID, far3::VIEWER_CONTROL_COMMANDS Command,
                                   intptr_t Param1, void* Param2) {
-  return ControlStub("ViewerControl", "ViewerID", Id(ViewerID), "Command", Command, Param1, Param2);
+  HostCall call = Call("ViewerControl");
+  call.AddInt("ViewerID", ViewerID).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<HostWindows>().ViewerControl(ViewerID, Command, Param1, Param2);
+  });
 }
 
 intptr_t WINAPI HostPluginsControl(HANDLE hHandle, far3::FAR_PLUGINS_CONTROL_COMMANDS Command,
@@ -401,12 +424,18 @@ intptr_t WINAPI HostMacroControl(const GUID* PluginId, far3::FAR_MACRO_CONTROL_C
                                  intptr_t Param1, void* Param2) {
   HostCall call = Call("MacroControl");
   call.AddGuid("PluginId", PluginId).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return Answer<intptr_t>(call, [&](SimHost& host) -> long long { return Command == far3::MCTL_GETAREA ? host.MacroArea() : 0; });
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<MacroEngine>().Control(PluginId, Command, Param1, Param2);
+  });
 }
 
 intptr_t WINAPI HostSettingsControl(HANDLE hHandle, far3::FAR_SETTINGS_CONTROL_COMMANDS Command,
                                     intptr_t Param1, void* Param2) {
-  return ControlStub("SettingsControl", "hHandle", hHandle, "Command", Command, Param1, Param2);
+  HostCall call = Call("SettingsControl");
+  call.AddPtr("hHandle", hHandle).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<SettingsStore>().Control(hHandle, Command, Param1, Param2);
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -168,6 +168,7 @@ enum OPENPLUGININFO_FLAGS {
   OPIF_EXTERNALDELETE = 0x00002000,
   OPIF_EXTERNALMKDIR = 0x00004000,
   OPIF_USEATTRHIGHLIGHTING = 0x00008000,
+  OPIF_USECRC32 = 0x00010000,
 };
 
 // PluginPanelItem::Flags
@@ -204,7 +205,7 @@ enum PANELINFOTYPE {
   PTYPE_INFOPANEL = 3,
 };
 
-// PanelInfo::Flags (the same nine bits as the host's low panel flags)
+// PanelInfo::Flags (the same eleven bits as the host's low panel flags)
 enum PANELINFOFLAGS {
   PFLAGS_SHOWHIDDEN = 0x00000001,
   PFLAGS_HIGHLIGHT = 0x00000002,
@@ -215,6 +216,8 @@ enum PANELINFOFLAGS {
   PFLAGS_NUMERICSORT = 0x00000040,
   PFLAGS_PANELLEFT = 0x00000080,
   PFLAGS_DIRECTORIESFIRST = 0x00000100,
+  PFLAGS_USECRC32 = 0x00000200,
+  PFLAGS_CASESENSITIVESORT = 0x00000400,
 };
 
 // Pseudo-handles accepted by Control in place of a plugin handle
@@ -256,6 +259,9 @@ enum FILE_CONTROL_COMMANDS {
   FCTL_ENDSELECTION = 29,
   FCTL_CLEARSELECTION = 30,
   FCTL_SETDIRECTORIESFIRST = 31,
+  FCTL_GETPANELFORMAT = 32,
+  FCTL_GETPANELHOSTFILE = 33,
+  FCTL_SETCASESENSITIVESORT = 34,
 };
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,4 @@ int WINAPI PassGetNumberOfLinks(WrappedPlugin* wpi, const wchar_t* Name) {
   return (int)wpi->fsf3.GetNumberOfLinks(Name);
 }
 
-wchar_t* WINAPI UnchangedLine(WrappedPlugin*, wchar_t* Line, int, int, DWORD) { return Line; }
-
 }  // namespace kestrix

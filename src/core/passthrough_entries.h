@@ -13,8 +13,4 @@ intptr_t WINAPI PassGetCustomData(WrappedPlugin* wpi, const wchar_t* FilePath,
 void WINAPI PassFreeCustomData(WrappedPlugin* wpi, wchar_t* CustomData);
 int WINAPI PassGetNumberOfLinks(WrappedPlugin* wpi, const wchar_t* Name);
 
-// Until keyboard-layout conversion is wired: the line comes back unchanged.
-wchar_t* WINAPI UnchangedLine(WrappedPlugin* wpi, wchar_t* Line, int StartPos, int EndPos,
-                              DWORD Flags);
-
 }  // namespace kestrix

@@ -135,8 +135,8 @@ class WrappedPlugin {
   size_t mn_ViewerFileNameSize;
   int mn_OldPutFilesParams;
   PointerMap m_FindDataMap;        // Far 3 item array -> Far 2 item array
-  PointerMap m_DirListMap;         // Far 2 FAR_FIND_DATA array -> Far 3 items
-  PointerMap m_PluginDirListMap;   // Far 2 item array -> Far 3 items
+  PointerMap m_DirListMap;         // Far 2 FAR_FIND_DATA array -> host list (items, count)
+  PointerMap m_PluginDirListMap;   // Far 2 item array -> host list (items, count)
   DlgEventRecord m_DlgEvent;
   intptr_t mn_KeyEventMsg;
   intptr_t mn_CloseEventMsg;

@@ -13,13 +13,17 @@
 #include "plugin/open_exit.h"
 #include "core/passthrough_entries.h"
 #include "panels/archive_analysis.h"
+#include "panels/dir_lists.h"
 #include "panels/file_operations.h"
 #include "panels/find_data.h"
+#include "panels/panel_control.h"
 #include "panels/panel_info.h"
 #include "panels/panel_input.h"
 #include "plugin/configure_synchro.h"
 #include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
+#include "services/adv_control.h"
+#include "services/standard_functions.h"
 #include "services/ui_services.h"
 
 namespace kestrix {
@@ -114,14 +118,14 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_DialogInit] = Slot<ENTRY_psi2_DialogInit>(&DialogInit);
   e[ENTRY_psi2_DialogRun] = Slot<ENTRY_psi2_DialogRun>(&DialogRun);
   e[ENTRY_psi2_DialogFree] = Slot<ENTRY_psi2_DialogFree>(&DialogFree);
-  e[ENTRY_psi2_Control] = Neutral<ENTRY_psi2_Control>();
-  e[ENTRY_psi2_GetDirList] = Neutral<ENTRY_psi2_GetDirList>();
-  e[ENTRY_psi2_FreeDirList] = Neutral<ENTRY_psi2_FreeDirList>();
-  e[ENTRY_psi2_GetPluginDirList] = Neutral<ENTRY_psi2_GetPluginDirList>();
-  e[ENTRY_psi2_FreePluginDirList] = Neutral<ENTRY_psi2_FreePluginDirList>();
+  e[ENTRY_psi2_Control] = Slot<ENTRY_psi2_Control>(&Control);
+  e[ENTRY_psi2_GetDirList] = Slot<ENTRY_psi2_GetDirList>(&GetDirList);
+  e[ENTRY_psi2_FreeDirList] = Slot<ENTRY_psi2_FreeDirList>(&FreeDirList);
+  e[ENTRY_psi2_GetPluginDirList] = Slot<ENTRY_psi2_GetPluginDirList>(&GetPluginDirList);
+  e[ENTRY_psi2_FreePluginDirList] = Slot<ENTRY_psi2_FreePluginDirList>(&FreePluginDirList);
   e[ENTRY_psi2_CmpName] = Slot<ENTRY_psi2_CmpName>(&CmpName);
   e[ENTRY_psi2_GetMsg] = Slot<ENTRY_psi2_GetMsg>(&GetMsg);
-  e[ENTRY_psi2_AdvControl] = Neutral<ENTRY_psi2_AdvControl>();
+  e[ENTRY_psi2_AdvControl] = Slot<ENTRY_psi2_AdvControl>(&AdvControl);
   e[ENTRY_psi2_ViewerControl] = Neutral<ENTRY_psi2_ViewerControl>();
   e[ENTRY_psi2_EditorControl] = Neutral<ENTRY_psi2_EditorControl>();
   e[ENTRY_psi2_InputBox] = Slot<ENTRY_psi2_InputBox>(&InputBox);
@@ -129,22 +133,22 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_FileFilterControl] = Neutral<ENTRY_psi2_FileFilterControl>();
   e[ENTRY_psi2_RegExpControl] = Neutral<ENTRY_psi2_RegExpControl>();
 
-  e[ENTRY_fsf2_GetFileOwner] = Neutral<ENTRY_fsf2_GetFileOwner>();
-  e[ENTRY_fsf2_GetPathRoot] = Neutral<ENTRY_fsf2_GetPathRoot>();
-  e[ENTRY_fsf2_CopyToClipboard] = Neutral<ENTRY_fsf2_CopyToClipboard>();
-  e[ENTRY_fsf2_PasteFromClipboard] = Neutral<ENTRY_fsf2_PasteFromClipboard>();
-  e[ENTRY_fsf2_XLat] = Slot<ENTRY_fsf2_XLat>(&UnchangedLine);
+  e[ENTRY_fsf2_GetFileOwner] = Slot<ENTRY_fsf2_GetFileOwner>(&GetFileOwner);
+  e[ENTRY_fsf2_GetPathRoot] = Slot<ENTRY_fsf2_GetPathRoot>(&GetPathRoot);
+  e[ENTRY_fsf2_CopyToClipboard] = Slot<ENTRY_fsf2_CopyToClipboard>(&CopyToClipboard);
+  e[ENTRY_fsf2_PasteFromClipboard] = Slot<ENTRY_fsf2_PasteFromClipboard>(&PasteFromClipboard);
+  e[ENTRY_fsf2_XLat] = Slot<ENTRY_fsf2_XLat>(&XLat);
   e[ENTRY_fsf2_GetNumberOfLinks] = Slot<ENTRY_fsf2_GetNumberOfLinks>(&PassGetNumberOfLinks);
-  e[ENTRY_fsf2_FarRecursiveSearch] = Neutral<ENTRY_fsf2_FarRecursiveSearch>();
-  e[ENTRY_fsf2_MkTemp] = Neutral<ENTRY_fsf2_MkTemp>();
-  e[ENTRY_fsf2_ProcessName] = Neutral<ENTRY_fsf2_ProcessName>();
-  e[ENTRY_fsf2_MkLink] = Neutral<ENTRY_fsf2_MkLink>();
-  e[ENTRY_fsf2_ConvertPath] = Neutral<ENTRY_fsf2_ConvertPath>();
-  e[ENTRY_fsf2_GetReparsePointInfo] = Neutral<ENTRY_fsf2_GetReparsePointInfo>();
-  e[ENTRY_fsf2_GetCurrentDirectory] = Neutral<ENTRY_fsf2_GetCurrentDirectory>();
-  e[ENTRY_fsf2_qsort] = Neutral<ENTRY_fsf2_qsort>();
-  e[ENTRY_fsf2_qsortex] = Neutral<ENTRY_fsf2_qsortex>();
-  e[ENTRY_fsf2_bsearch] = Neutral<ENTRY_fsf2_bsearch>();
+  e[ENTRY_fsf2_FarRecursiveSearch] = Slot<ENTRY_fsf2_FarRecursiveSearch>(&FarRecursiveSearch);
+  e[ENTRY_fsf2_MkTemp] = Slot<ENTRY_fsf2_MkTemp>(&MkTemp);
+  e[ENTRY_fsf2_ProcessName] = Slot<ENTRY_fsf2_ProcessName>(&ProcessName);
+  e[ENTRY_fsf2_MkLink] = Slot<ENTRY_fsf2_MkLink>(&MkLink);
+  e[ENTRY_fsf2_ConvertPath] = Slot<ENTRY_fsf2_ConvertPath>(&ConvertPath);
+  e[ENTRY_fsf2_GetReparsePointInfo] = Slot<ENTRY_fsf2_GetReparsePointInfo>(&GetReparsePointInfo);
+  e[ENTRY_fsf2_GetCurrentDirectory] = Slot<ENTRY_fsf2_GetCurrentDirectory>(&FarGetCurrentDirectory);
+  e[ENTRY_fsf2_qsort] = Slot<ENTRY_fsf2_qsort>(&FarQSort);
+  e[ENTRY_fsf2_qsortex] = Slot<ENTRY_fsf2_qsortex>(&FarQSortEx);
+  e[ENTRY_fsf2_bsearch] = Slot<ENTRY_fsf2_bsearch>(&FarBSearch);
 }
 
 }  // namespace kestrix
