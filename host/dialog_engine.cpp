@@ -303,7 +303,28 @@ intptr_t DialogEngine::Deliver(HostDialog& d, intptr_t Msg, intptr_t Param1, voi
   if (Msg == far3::DN_EDITCHANGE && Param2) e.text = Copy(static_cast<far3::FarDialogItem*>(Param2)->Data);
   size_t index = d.Events.size();
   d.Events.push_back(e);
-  intptr_t result = d.DlgProc ? d.DlgProc(h, Msg, Param1, Param2) : Default(h, Msg, Param1, Param2);
+  // As Far 3 does, every started plugin that exports ProcessDialogEventW is
+  // shown the event first (DE_DLGPROCINIT); one that answers non-zero
+  // handles it, with its Result. All of them hear DE_DLGPROCEND after.
+  std::vector<HostedPlugin*> watchers;
+  if (SimHost* host = SimHost::Current())
+    for (const std::unique_ptr<HostedPlugin>& p : host->Plugins())
+      if (p->started && !p->exited && p->HasExport("ProcessDialogEventW")) watchers.push_back(p.get());
+  far3::FarDialogEvent event = {sizeof(far3::FarDialogEvent), h, Msg, Param1, Param2, 0};
+  far3::ProcessDialogEventInfo info = {sizeof(far3::ProcessDialogEventInfo), far3::DE_DLGPROCINIT, &event};
+  bool handled = false;
+  for (HostedPlugin* p : watchers)
+    if (p->Call("ProcessDialogEventW", &info)) {
+      handled = true;
+      break;
+    }
+  intptr_t result = handled ? event.Result
+                    : d.DlgProc ? d.DlgProc(h, Msg, Param1, Param2)
+                                : Default(h, Msg, Param1, Param2);
+  event.Result = result;
+  info.Event = far3::DE_DLGPROCEND;
+  for (HostedPlugin* p : watchers) p->Call("ProcessDialogEventW", &info);
+  // A dialog freed meanwhile waits for its run to end, so `d` still lives.
   d.Events[index].Result = result;
   return result;
 }
