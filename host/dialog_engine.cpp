@@ -118,14 +118,18 @@ far3::FarDialogItem Export(HostDialogItem& item, bool withList) {
   return out;
 }
 
-// DM_GETDLGITEM: the item, then its text, then its list and list texts.
+// DM_GETDLGITEM: the item, then its text, then (from an 8-byte boundary)
+// its list, the list's items and their texts. WriteItem lays it out so.
+size_t Align8(size_t n) { return (n + 7) & ~(size_t)7; }
+
 size_t ItemSize(const HostDialogItem& item) {
   size_t size = sizeof(far3::FarDialogItem) + (item.Text.size() + 1) * sizeof(wchar_t);
   if (IsList(item.Type)) {
-    size += sizeof(far3::FarList) + item.ListTexts.size() * sizeof(far3::FarListItem);
+    size = Align8(size) + sizeof(far3::FarList);
+    size = Align8(size) + item.ListTexts.size() * sizeof(far3::FarListItem);
     for (const std::wstring& t : item.ListTexts) size += (t.size() + 1) * sizeof(wchar_t);
   }
-  return (size + 7) & ~(size_t)7;
+  return Align8(size);
 }
 
 void WriteItem(HostDialogItem& item, BYTE* out) {
@@ -136,9 +140,9 @@ void WriteItem(HostDialogItem& item, BYTE* out) {
   copy.Data = text;
   p += (item.Text.size() + 1) * sizeof(wchar_t);
   if (IsList(item.Type)) {
-    p = out + ((p - out + 7) & ~7);
+    p = out + Align8((size_t)(p - out));
     far3::FarList* list = reinterpret_cast<far3::FarList*>(p);
-    p += sizeof(far3::FarList);
+    p = out + Align8((size_t)(p - out) + sizeof(far3::FarList));
     far3::FarListItem* items = reinterpret_cast<far3::FarListItem*>(p);
     p += item.ListTexts.size() * sizeof(far3::FarListItem);
     for (size_t i = 0; i < item.ListTexts.size(); ++i) {
