@@ -249,6 +249,41 @@ HANDLE DialogEngine::Init(const GUID* PluginId, const GUID* Id, intptr_t X1, int
     CopyItem(d->Items[i], Item[i], true);
     if ((Item[i].Flags & far3::DIF_FOCUS) && d->Focus < 0) d->Focus = (intptr_t)i;
   }
+  for (HostDialogItem& item : d->Items)
+    if (item.Type == far3::DI_COMBOBOX && item.Text.empty() && (size_t)item.ListPos < item.ListTexts.size())
+      item.Text = item.ListTexts[(size_t)item.ListPos];
+  // Buttons of one line with DIF_CENTERGROUP are placed side by side,
+  // centred in the dialog, as Far lays them out.
+  intptr_t width = X2 - X1 + 1;
+  for (size_t i = 0; i < ItemsNumber;) {
+    if (!(d->Items[i].Flags & kCenterGroup)) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    intptr_t total = 0;
+    while (end < ItemsNumber && (d->Items[end].Flags & kCenterGroup) && d->Items[end].Y1 == d->Items[i].Y1) {
+      const HostDialogItem& it = d->Items[end];
+      std::wstring label;
+      for (wchar_t c : it.Text)
+        if (c != L'&') label += c;
+      intptr_t w = (intptr_t)label.size() + (it.Type == far3::DI_BUTTON ? 4 : 0);
+      total += w + (end > i ? 1 : 0);
+      ++end;
+    }
+    intptr_t x = (width - total) / 2;
+    for (size_t k = i; k < end; ++k) {
+      HostDialogItem& it = d->Items[k];
+      std::wstring label;
+      for (wchar_t c : it.Text)
+        if (c != L'&') label += c;
+      intptr_t w = (intptr_t)label.size() + (it.Type == far3::DI_BUTTON ? 4 : 0);
+      it.X1 = x;
+      it.X2 = x + w - 1;
+      x += w + 1;
+    }
+    i = end;
+  }
   if (d->Focus < 0)
     for (size_t i = 0; i < ItemsNumber && d->Focus < 0; ++i)
       if (Focusable(d->Items[i])) d->Focus = (intptr_t)i;
@@ -496,7 +531,8 @@ intptr_t DialogEngine::Default(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void*
     case far3::DN_DRAWDIALOGDONE:
       return FALSE;
     default:
-      if (Msg >= far3::DN_FIRST && Msg < far3::DM_USER) return 0;
+      // Notifications and the user's own messages have no default.
+      if (Msg >= far3::DN_FIRST || Msg < 0) return 0;
       return Send(hDlg, Msg, Param1, Param2);
   }
 }
@@ -836,7 +872,14 @@ std::wstring DialogEngine::Render(HANDLE hDlg) {
       case far3::DI_TEXT:
       case far3::DI_VTEXT:
         if (it.Flags & kSeparator) {
-          put(1, it.Y1, std::wstring((size_t)(w - 2), L'-'));
+          intptr_t left = 0, right = w - 1;
+          for (const HostDialogItem& box : d.Items)
+            if (box.Type == far3::DI_DOUBLEBOX || box.Type == far3::DI_SINGLEBOX) {
+              left = box.X1;
+              right = box.X2;
+              break;
+            }
+          if (right > left) put(left, it.Y1, L"+" + std::wstring((size_t)(right - left - 1), L'-') + L"+");
           if (!label.empty()) put((w - (intptr_t)label.size()) / 2, it.Y1, label);
         } else {
           put(x < 0 ? (w - (intptr_t)label.size()) / 2 : x, it.Y1, label);
@@ -886,10 +929,13 @@ std::wstring DialogEngine::Render(HANDLE hDlg) {
     }
     if (focused) put(x > 0 ? x - 1 : 0, it.Y1, L">");
   }
+  size_t first = 0, last = grid.size();
+  while (first < last && grid[first].find_first_not_of(L' ') == std::wstring::npos) ++first;
+  while (last > first && grid[last - 1].find_first_not_of(L' ') == std::wstring::npos) --last;
   std::wstring out;
-  for (const std::wstring& row : grid) {
-    size_t end = row.find_last_not_of(L' ');
-    out += L"    " + (end == std::wstring::npos ? std::wstring() : row.substr(0, end + 1)) + L"\n";
+  for (size_t r = first; r < last; ++r) {
+    size_t end = grid[r].find_last_not_of(L' ');
+    out += L"    " + (end == std::wstring::npos ? std::wstring() : grid[r].substr(0, end + 1)) + L"\n";
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cwchar>
 #include <cwctype>
 
@@ -68,7 +69,14 @@ bool ReadFileText(const std::wstring& path, std::wstring* text) {
 
 void Out(const std::wstring& text) { Write(STD_OUTPUT_HANDLE, text); }
 void Line(const std::wstring& text) { Out(text + L"\n"); }
-void Error(const std::wstring& text) { Write(STD_ERROR_HANDLE, L"kxhost: " + text + L"\n"); }
+std::wstring& Program() {
+  static std::wstring name = L"kxhost";
+  return name;
+}
+
+void Error(const std::wstring& text) { Write(STD_ERROR_HANDLE, Program() + L": " + text + L"\n"); }
+void SetProgramName(const wchar_t* name) { Program() = name; }
+const std::wstring& ProgramName() { return Program(); }
 
 bool ParsedArgs::Has(const wchar_t* name) const {
   for (const auto& option : options)
@@ -188,7 +196,7 @@ bool ParseArgs(const std::wstring& command, const OptionTable& table, const std:
     }
     const OptionSpec* spec = FindOption(table, name);
     if (!spec) {
-      Error(command + L": unknown option --" + name + L" (see kxhost " + command + L" --help)");
+      Error(command + L": unknown option --" + name + L" (see " + ProgramName() + L" " + command + L" --help)");
       return false;
     }
     std::wstring value;
@@ -213,7 +221,7 @@ bool ParseArgs(const std::wstring& command, const OptionTable& table, const std:
 }
 
 void PrintCommandHelp(const Command& command) {
-  Line(L"usage: kxhost " + std::wstring(command.name) + L" [options] " + command.arguments);
+  Line(L"usage: " + ProgramName() + L" " + std::wstring(command.name) + L" [options] " + command.arguments);
   Line();
   Line(command.summary);
   if (!command.options || command.options->empty()) return;
@@ -223,11 +231,11 @@ void PrintCommandHelp(const Command& command) {
     std::wstring head = L"  --" + std::wstring(spec.name) + (spec.value ? L" " + std::wstring(spec.value) : L"");
     Line(head);
     Line(L"      " + std::wstring(spec.help));
-    Line(L"      example: kxhost " + std::wstring(command.name) + L" " + spec.example);
+    Line(L"      example: " + ProgramName() + L" " + std::wstring(command.name) + L" " + spec.example);
   }
   Line(L"  --script FILE");
   Line(L"      Reads further options from FILE, one per line (\"answer 1\", \"plugin far2ui.dll\").");
-  Line(L"      example: kxhost " + std::wstring(command.name) + L" --script session.kxs");
+  Line(L"      example: " + ProgramName() + L" " + std::wstring(command.name) + L" --script session.kxs");
   Line(L"  --help");
   Line(L"      Shows this text.");
 }

@@ -22,6 +22,10 @@ void Out(const std::wstring& text);
 void Line(const std::wstring& text = std::wstring());
 // "kxhost: <text>" on the error output.
 void Error(const std::wstring& text);
+// The name Error and the help texts use (default "kxhost"); the kestrix
+// tool shares this command-line code.
+void SetProgramName(const wchar_t* name);
+const std::wstring& ProgramName();
 
 // --- options -----------------------------------------------------------------
 struct OptionSpec {

@@ -80,7 +80,7 @@ std::wstring VersionText(const far3::VersionInfo& v) {
   std::wstring text = std::to_wstring(v.Major) + L"." + std::to_wstring(v.Minor) + L"." +
                       std::to_wstring(v.Revision) + L"." + std::to_wstring(v.Build);
   int stage = static_cast<int>(v.Stage);
-  return text + L" " + (stage >= 0 && stage < 4 ? kStages[stage] : std::to_wstring(stage).c_str());
+  return text + L" " + (stage >= 0 && stage < 4 ? std::wstring(kStages[stage]) : L"stage " + std::to_wstring(stage));
 }
 
 std::wstring PluginFlagsText(unsigned long long flags) {
@@ -131,7 +131,7 @@ std::wstring IniEncoding(const std::string& head) {
   if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF && static_cast<unsigned char>(head[1]) == 0xFE)
     return L"UTF-16LE with byte-order mark";
   if (head.size() >= 3 && head.compare(0, 3, "\xEF\xBB\xBF") == 0) return L"UTF-8 with byte-order mark";
-  return L"no byte-order mark";
+  return L"no byte-order mark, so Windows reads it in the ANSI code page";
 }
 
 std::string ReadHead(const std::wstring& path) {
@@ -247,10 +247,7 @@ void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& lo
   if (panel) {
     for (const std::wstring& key : session.keys) {
       INPUT_RECORD record = {};
-      if (!simhost::KeyNameToRecord(key, &record)) {
-        Line(L"  (no such key: " + key + L")");
-        continue;
-      }
+      simhost::KeyNameToRecord(key, &record);  // checked with the options
       Line();
       Line(L"The user presses " + key + L" in the plugin's panel.");
       far3::ProcessPanelInputInfo input = {};
@@ -330,18 +327,6 @@ bool WriteIniNaming(PluginFolder& folder, const std::wstring& loader, const std:
   return folder.WriteBytes(simhost::IniNameFor(loader), Narrow(text));
 }
 
-// Kestrix stays loaded after its loaders are gone (the loader never frees
-// it); the folder can only go once the copy from it is unmapped. Nothing
-// calls into it after this: the demo is over.
-void ReleaseModulesFrom(const PluginFolder& folder) {
-  for (const std::wstring& name : folder.List(L"*.dll")) {
-    for (int i = 0; i < 64; ++i) {
-      HMODULE module = GetModuleHandleW(folder.File(name).c_str());
-      if (!module || !FreeLibrary(module)) break;
-    }
-  }
-}
-
 }  // namespace
 
 int RunDemo(const ParsedArgs& args) {
@@ -354,6 +339,13 @@ int RunDemo(const ParsedArgs& args) {
   Session session;
   session.messages = args.Values(L"msg");
   session.keys = args.Values(L"key");
+  for (const std::wstring& key : session.keys) {
+    INPUT_RECORD record;
+    if (!simhost::KeyNameToRecord(key, &record)) {
+      Error(L"demo: --key wants a key name like F5, CtrlA or ShiftF2, not \"" + key + L"\"");
+      return 2;
+    }
+  }
   if (args.Has(L"item")) ParseInteger(args.Last(L"item"), &session.item);
 
   std::unique_ptr<PluginFolder> folder(new PluginFolder);
@@ -446,7 +438,7 @@ int RunDemo(const ParsedArgs& args) {
   bool fresh = existing.empty();
   if (fresh && !args.Has(L"keep")) {
     host.reset();
-    ReleaseModulesFrom(*folder);
+    folder->ReleaseModules();
     if (folder->Remove())
       Line(L"The folder is removed again (--keep keeps it).");
     else

@@ -8,6 +8,7 @@
 
 #include "kxhost_cli.h"
 #include "kxhost_demo.h"
+#include "kxhost_dialog.h"
 
 namespace kxhost {
 namespace {
@@ -23,6 +24,11 @@ const Command kCommands[] = {
      L"like Far 3, opens the first plugins-menu item, and tells what the user would see, the host calls in "
      L"order, Kestrix's trace and the INI file it wrote. The folder is removed at the end unless --keep.",
      &DemoOptions(), &RunDemo},
+    {L"dialog", L"<Far2PluginDll>",
+     L"Opens a plugins-menu item of a Far 2 plugin that shows a dialog, draws the dialog as Far 3 shows it, "
+     L"plays the user's clicks, typing and list picks, and prints the dialog when it closes, the plugin's "
+     L"messages to it and what the plugin showed afterwards.",
+     &DialogOptions(), &RunDialog},
     {L"run", L"<script.kxs>",
      L"Runs a script file: a line \"command NAME\" picks the subcommand (default demo), every other line is "
      L"one of its options without the dashes, \"plugin NAME\" names a plugin DLL, '#' starts a comment.",

@@ -11,6 +11,7 @@
 #include "core/text_format.h"
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
+#include "core/wrapper_heap.h"
 
 namespace kestrix {
 
@@ -293,17 +294,53 @@ bool GuidFromText(const wchar_t* text, GUID* guid) {
   return true;
 }
 
-bool StoreNewGuid(WrappedPlugin* wpi, const wchar_t* key, GUID* guid) {
-  if (!wpi->mb_IniReadOnly && wpi->ms_IniFile[0] && MakeGuid(guid)) {
-    wchar_t text[64];
-    if (WritePrivateProfileStringW(kIniSection, key, FormatGuid(guid, text, false), wpi->ms_IniFile))
-      return true;
+int ReadNumberedGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count, GUID* guids) {
+  if (count < 1) return 0;
+  IniSection section;
+  if (!wpi->mb_IniUnusable && wpi->ms_IniFile[0]) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    unsigned long long bytes = 0;
+    if (GetFileAttributesExW(wpi->ms_IniFile, GetFileExInfoStandard, &data))
+      bytes = (unsigned long long)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+    ReadIniSection(&section, wpi->ms_IniFile, kIniSection, bytes);
+  } else {
+    EmptyIniSection(&section, wpi->ms_IniFile, kIniSection);
   }
+  bool* made = static_cast<bool*>(WrapperCalloc((size_t)count, sizeof(bool)));
   wchar_t loader[kLoaderPathChars];
-  if (!LoaderPath(wpi->mh_Loader, loader, kLoaderPathChars)) return MakeGuid(guid);
-  *guid = LoaderKeyGuid(loader, key);
-  TraceDerivedGuids(wpi);
-  return true;
+  const bool haveLoader = LoaderPath(wpi->mh_Loader, loader, kLoaderPathChars) != 0;
+  int filled = 0;
+  for (; filled < count; ++filled) {
+    wchar_t key[64], text[kValueChars];
+    FormatText(key, 64, keyPattern, filled + 1);
+    GetIniText(&section, key, text, kValueChars);
+    GUID& guid = guids[filled];
+    if (GuidFromText(text, &guid)) continue;
+    if (MakeGuid(&guid)) {
+      wchar_t formatted[64];
+      SetIniValue(&section, key, FormatGuid(&guid, formatted, false));
+      made[filled] = true;
+    } else if (haveLoader) {
+      guid = LoaderKeyGuid(loader, key);
+      TraceDerivedGuids(wpi);
+    } else {
+      break;
+    }
+  }
+  const bool writable = !wpi->mb_IniReadOnly && wpi->ms_IniFile[0];
+  const bool stored = writable ? WriteIniChanges(&section) : !HasIniChanges(&section);
+  if (!stored) {
+    for (int i = 0; i < filled; ++i) {
+      if (!made[i]) continue;
+      wchar_t key[64];
+      FormatText(key, 64, keyPattern, i + 1);
+      if (haveLoader) guids[i] = LoaderKeyGuid(loader, key);
+    }
+    if (haveLoader) TraceDerivedGuids(wpi);
+  }
+  WrapperFree(made);
+  FreeIniSection(&section);
+  return filled;
 }
 
 int AnalyzeModeFromInt(int value) {

@@ -24,11 +24,14 @@ bool DiscoverPluginFile(WrappedPlugin* wpi, const wchar_t* loaderPath, wchar_t* 
 // A GUID from INI text: 32 hexadecimal digits in the 8-4-4-4-12 form, in
 // either case, with or without one pair of braces; false otherwise.
 bool GuidFromText(const wchar_t* text, GUID* guid);
-// A new GUID for `key` of the instance's INI file, written there. When it
-// cannot be kept in the file, the GUID derived from the loader's path and
-// the key instead, so that it is the same on every start. False only when
-// no GUID could be made at all.
-bool StoreNewGuid(WrappedPlugin* wpi, const wchar_t* key, GUID* guid);
+// The GUIDs of the numbered keys `keyPattern` 1 to `count` (such as
+// "PluginMenuGUID%i") into `guids`, read with one profile call. A key that
+// is missing or holds no GUID text gets a new GUID; all new ones are written
+// back with one call, or, when the file cannot keep them, replaced by the
+// GUIDs derived from the loader's path and the key, the same on every start.
+// Returns how many GUIDs were filled (fewer than `count` only when no GUID
+// could be made at all).
+int ReadNumberedGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count, GUID* guids);
 // Writes the GUID as text (buffer of at least 39 characters); null = all-zero.
 wchar_t* FormatGuid(const GUID* guid, wchar_t* buffer, bool quoted);
 

@@ -177,15 +177,7 @@ void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
     WrapperFree(guids);
     stored = 0;
     guids = static_cast<GUID*>(WrapperCalloc((size_t)count, sizeof(GUID)));
-    for (int i = 1; i <= count; ++i) {
-      wchar_t key[64], value[128];
-      FormatText(key, 64, keyPattern, i);
-      GetPrivateProfileStringW(kIniSection, key, L"", value, 128, wpi->ms_IniFile);
-      GUID guid;
-      if (!GuidFromText(value, &guid) && !StoreNewGuid(wpi, key, &guid)) break;
-      guids[i - 1] = guid;
-      ++stored;
-    }
+    stored = ReadNumberedGuids(wpi, keyPattern, count, guids);
     if (stored < count) report = stored;
   }
   if (report > 0) {

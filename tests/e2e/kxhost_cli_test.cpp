@@ -61,6 +61,7 @@ TEST(KxhostCli, WrongCommandLinesAreErrors) {
       {L"demo --answer 1x far2basic.dll", 2, L"--answer wants a number, not \"1x\""},
       {L"demo --menu far2basic.dll", 2, L"--menu wants a number, not \"far2basic.dll\""},
       {L"demo --item", 2, L"--item needs a value"},
+      {L"demo --key Nonsense far2basic.dll", 2, L"--key wants a key name like F5, CtrlA or ShiftF2, not \"Nonsense\""},
       {L"demo --colour red far2basic.dll", 2, L"unknown option --colour"},
       {L"demo", 2, L"name the Far 2 plugin DLLs"},
       {L"demo --folder C:\\ far2basic.dll", 2, L"name the Far 2 plugin DLLs, or one folder"},
@@ -123,6 +124,21 @@ TEST(KxhostCli, FolderRunsTheLoaderWhateverItsName) {
   EXPECT_TRUE(folder.Exists(L"Basic.ini"));
 }
 
+// An INI file that is not text is described, never dumped.
+TEST(KxhostCli, ABinaryIniFileIsNotShown) {
+  simhost::PluginFolder folder;
+  ASSERT_TRUE(folder.Create(L"binaryini"));
+  ASSERT_TRUE(folder.CopyIn(BinFolder() + L"KestrixLoader.dll", L"Basic.dll"));
+  ASSERT_TRUE(folder.CopyIn(BinFolder() + L"Kestrix.dll"));
+  ASSERT_TRUE(folder.CopyIn(BinFolder() + L"far2basic.dll"));
+  ASSERT_TRUE(folder.WriteBytes(L"Basic.ini", std::string("PK\x03\x04\x00\x01\x02\xFF\xFEjunk\x00\x00\x1B[31m", 20)));
+  ToolRun run = Kxhost(L"demo --folder \"" + folder.Path() + L"\"");
+  ASSERT_EQ(0, run.code) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"The INI file Basic.ini is not text; not shown.")) << run.output;
+  EXPECT_EQ(std::wstring::npos, run.output.find(L'\x1B')) << run.output;
+  EXPECT_FALSE(Contains(run.output, L"junk")) << run.output;
+}
+
 TEST(KxhostCli, AScriptFileFeedsTheSameSessionAsOptions) {
   simhost::PluginFolder folder;
   ASSERT_TRUE(folder.Create(L"script"));
@@ -166,6 +182,14 @@ TEST(KxhostCli, TheDemoTellsTheStoryWithNamesAndTexts) {
   size_t trace = run.output.find(L"Kestrix's trace");
   size_t ini = run.output.find(L"The INI file next to the loader");
   EXPECT_TRUE(open < quit && quit < trace && trace < ini) << run.output;
+
+  // Keys reach the panel the plugin opened, in order, before it is closed.
+  ToolRun keys = Kxhost(L"demo --key F5 --key CtrlA far2basic.dll");
+  ASSERT_EQ(0, keys.code) << keys.output;
+  size_t f5 = keys.output.find(L"ProcessPanelInputW(F5) -> ");
+  size_t ctrlA = keys.output.find(L"ProcessPanelInputW(CtrlA) -> ");
+  size_t close = keys.output.find(L"The user closes the panel (ClosePanelW).");
+  EXPECT_TRUE(f5 != std::wstring::npos && f5 < ctrlA && ctrlA < close && close != std::wstring::npos) << keys.output;
 }
 
 }  // namespace

@@ -154,6 +154,25 @@ TEST_F(ConfigurationTest, NothingFoundLeavesAPatternForTheLoadingError) {
   EXPECT_EQ(L"", Key(L"PluginFile"));  // no defaults without a library
 }
 
+// A candidate that was turned down is never named as the library to load.
+TEST_F(ConfigurationTest, RejectedCandidatesLeaveThePatternAndAreNotLoaded) {
+  ASSERT_TRUE(folder_.CopyBinary(L"far3probe.dll", L"far3.dl_"));
+  ASSERT_TRUE(folder_.CopyBinary(L"stubmodule.dll", L"helper.dll"));
+  ASSERT_TRUE(testing_support::WriteTextFile(folder_.file(L"broken.dll"), L"MZ not really"));
+  Load();
+  ProfileCalls calls;
+  ASSERT_TRUE(calls.Installed());
+  ReadConfiguration(wpi_);
+  EXPECT_EQ(nullptr, wpi_->mh_Dll);
+  EXPECT_EQ(folder_.file(L"*.dl_"), wpi_->ms_PluginPath);
+  EXPECT_TRUE(calls.Loaded().empty());
+  // No library, so no defaults; the plugin still has a GUID of its own for
+  // the item that reports the error.
+  EXPECT_EQ(L"", Key(L"PluginFile"));
+  EXPECT_EQ(Text(wpi_->m_PluginGuid), Key(L"GUID"));
+  EXPECT_LE(calls.Writes(), 1);
+}
+
 TEST_F(ConfigurationTest, UnknownLoaderGetsTheFallbackIdentity) {
   LoaderInfo info = {};
   info.hLoader = reinterpret_cast<HMODULE>(0x7FFF0000);
@@ -364,9 +383,10 @@ TEST_F(ConfigurationTest, UnwritableFilesGiveTheSameGuidsOnEveryStart) {
       WrappedPlugin* wpi = WrapperNew<WrappedPlugin>(&info);
       ReadConfiguration(wpi);
       ReadConfiguration(wpi);
-      GUID menu;
-      ASSERT_TRUE(StoreNewGuid(wpi, L"PluginMenuGUID1", &menu));
-      GUID got[3] = {wpi->m_PluginGuid, wpi->m_DialogsGuid, menu};
+      GUID menu[2];
+      ASSERT_EQ(2, ReadNumberedGuids(wpi, L"PluginMenuGUID%i", 2, menu));
+      EXPECT_TRUE(Same(Derived(L"PluginMenuGUID2"), menu[1]));
+      GUID got[3] = {wpi->m_PluginGuid, wpi->m_DialogsGuid, menu[0]};
       EXPECT_TRUE(Same(Derived(L"GUID"), got[0]));
       EXPECT_TRUE(Same(Derived(L"DialogsGUID"), got[1]));
       EXPECT_TRUE(Same(Derived(L"PluginMenuGUID1"), got[2]));
@@ -389,11 +409,29 @@ TEST_F(ConfigurationTest, UnwritableFilesGiveTheSameGuidsOnEveryStart) {
   }
 }
 
-TEST_F(ConfigurationTest, NewMenuGuidIsStoredWhenTheFileCanKeepIt) {
-  Load(L"[Plugin]\r\nPluginFile=none.dll\r\n");
+// Menu GUID keys: one read for all of them, one write for all new ones.
+TEST_F(ConfigurationTest, NumberedGuidsAreReadAndWrittenOnce) {
+  Load(L"[Plugin]\r\nPluginFile=none.dll\r\nPluginMenuGUID1={0123abcd-4567-89ef-0123-456789abcdef}\r\n"
+       L"PluginMenuGUID3=broken\r\n");
   ReadConfiguration(wpi_);
-  GUID menu;
-  ASSERT_TRUE(StoreNewGuid(wpi_, L"PluginMenuGUID1", &menu));
-  EXPECT_EQ(Text(menu), Key(L"PluginMenuGUID1"));
-  EXPECT_FALSE(Same(Derived(L"PluginMenuGUID1"), menu));  // a random one, kept in the file
+  ProfileCalls calls;
+  ASSERT_TRUE(calls.Installed());
+  GUID menu[4];
+  ASSERT_EQ(4, ReadNumberedGuids(wpi_, L"PluginMenuGUID%i", 4, menu));
+  EXPECT_EQ(1, calls.Reads());
+  EXPECT_EQ(1, calls.Writes());
+  EXPECT_EQ(L"0123ABCD-4567-89EF-0123-456789ABCDEF", Text(menu[0]));
+  EXPECT_EQ(L"{0123abcd-4567-89ef-0123-456789abcdef}", Key(L"PluginMenuGUID1"));  // as written
+  for (int i = 1; i < 4; ++i) {
+    wchar_t key[32];
+    wsprintfW(key, L"PluginMenuGUID%d", i + 1);
+    EXPECT_EQ(Text(menu[i]), Key(key)) << i;
+    EXPECT_FALSE(Same(Derived(key), menu[i])) << i;  // random ones, kept in the file
+  }
+  // Read back: nothing new to write.
+  calls.Reset();
+  GUID again[4];
+  ASSERT_EQ(4, ReadNumberedGuids(wpi_, L"PluginMenuGUID%i", 4, again));
+  EXPECT_EQ(0, calls.Writes());
+  EXPECT_EQ(0, memcmp(menu, again, sizeof(menu)));
 }

@@ -193,6 +193,29 @@ TEST_F(StartupInfoTest, SysIdChangeMovesTheMapEntry) {
   EXPECT_EQ(wpi_, (*g_PluginsBySysId)[0x2222]);
 }
 
+// Another living instance reported the same SysID last: moving this
+// instance to a new SysID leaves the other one's entry in place.
+TEST_F(StartupInfoTest, SysIdChangeLeavesAnotherInstancesEntry) {
+  g_reported.SysID = 0x1111;
+  Ask();
+  LoaderInfo info = {};
+  WrappedPlugin* other = WrapperNew<WrappedPlugin>(&info);
+  other->mh_Dll = wpi_->mh_Dll;
+  other->lbPsi2 = TRUE;
+  other->m_Far2Exports.GetPluginInfoW = wpi_->m_Far2Exports.GetPluginInfoW;
+  far3::PluginInfo pi = {};
+  pi.StructSize = sizeof(pi);
+  GetPluginInfoW(other, &pi);
+  ASSERT_EQ(other, (*g_PluginsBySysId)[0x1111]);
+  g_reported.SysID = 0x2222;
+  Ask();
+  EXPECT_EQ(other, (*g_PluginsBySysId)[0x1111]);
+  EXPECT_EQ(wpi_, (*g_PluginsBySysId)[0x2222]);
+  WrapperDelete(other);
+  EXPECT_EQ(0u, g_PluginsBySysId->count(0x1111));
+  EXPECT_EQ(wpi_, (*g_PluginsBySysId)[0x2222]);
+}
+
 TEST_F(StartupInfoTest, DiagnosticItemWhenTheLibraryCannotStart) {
   struct Case { bool loaded; const wchar_t* preset; const wchar_t* text; } cases[] = {
     {true, L"", L"[plug.dll] lbPsi2 x00000000"},

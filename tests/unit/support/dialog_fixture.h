@@ -30,6 +30,19 @@ const GUID kDialogsGuid = {0xD1A10000, 0x4444, 0x5555, {9, 8, 7, 6, 5, 4, 3, 2}}
 typedef std::function<LONG_PTR(HANDLE, int, int, LONG_PTR)> Far2Handler;
 
 class DialogFixture : public ::testing::Test {
+ public:
+  struct Received {
+    HANDLE hDlg;
+    int Msg;
+    int Param1;
+    LONG_PTR Param2;
+  };
+  static DialogFixture*& Current() {
+    static DialogFixture* current = nullptr;
+    return current;
+  }
+  std::vector<Received> received;
+
  protected:
   void SetUp() override {
     kestrix::ModuleStartup(GetModuleHandleW(nullptr));
@@ -54,10 +67,6 @@ class DialogFixture : public ::testing::Test {
     Current() = nullptr;
   }
 
-  static DialogFixture*& Current() {
-    static DialogFixture* current = nullptr;
-    return current;
-  }
   static LONG_PTR WINAPI Proc(HANDLE hDlg, int Msg, int Param1, LONG_PTR Param2) {
     DialogFixture* t = Current();
     t->received.push_back({hDlg, Msg, Param1, Param2});
@@ -99,18 +108,10 @@ class DialogFixture : public ::testing::Test {
     return n;
   }
 
-  struct Received {
-    HANDLE hDlg;
-    int Msg;
-    int Param1;
-    LONG_PTR Param2;
-  };
-
   simhost::SimHost host;
   kestrix::WrappedPlugin* wpi = nullptr;
   long baseline = 0;
   Far2Handler handler;
-  std::vector<Received> received;
 };
 
 inline far2::FarDialogItem Item(int type, int x1, int y1, int x2, int y2, const wchar_t* text,
