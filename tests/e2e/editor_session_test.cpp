@@ -231,3 +231,25 @@ TEST_F(EditorSession, KeySequencesAndMacrosReachTheMacroEngine) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+TEST(EditorDemo, KxhostPlaysAnEditorSessionAndPrintsTheEditor) {
+  std::wstring output;
+  std::wstring bin = BinFolder();
+  int code = RunProcess(L"\"" + bin + L"kxhost.exe\" editor --text \"hello world\" --at 0:8 --menu far2editcase.dll:0 "
+                        L"--at 0:11 --type \" and more words to fill the line\" --menu far2adv.dll:1 far2editcase.dll "
+                        L"far2autowrap.dll far2adv.dll",
+                        &output);
+  ASSERT_EQ(0, code) << std::string(output.begin(), output.end());
+  EXPECT_TRUE(Contains(output, L">   1 hello WO|RLD")) << std::string(output.begin(), output.end());
+  EXPECT_TRUE(Contains(output, L"picks \"Word to upper case\" (far2editcase.dll)"));
+  EXPECT_TRUE(Contains(output, L"    1 hello WORLD and more words to"));
+  EXPECT_TRUE(Contains(output, L">   2 fill the line|"));
+  EXPECT_TRUE(Contains(output, L"  Keys('CtrlA Enter X F10')"));
+  EXPECT_EQ(2, RunProcess(L"\"" + bin + L"kxhost.exe\" editor --menu nothere.dll:0 far2editcase.dll", &output));
+}
+
+}  // namespace
+}  // namespace e2e
