@@ -13,6 +13,7 @@
 
 #include "dialog_engine.h"
 #include "file_panels.h"
+#include "host_controls.h"
 #include "host_dir_lists.h"
 #include "host_call.h"
 #include "editor_windows.h"
@@ -407,17 +408,23 @@ intptr_t WINAPI HostViewerControl(intptr_t ViewerID, far3::VIEWER_CONTROL_COMMAN
 
 intptr_t WINAPI HostPluginsControl(HANDLE hHandle, far3::FAR_PLUGINS_CONTROL_COMMANDS Command,
                                    intptr_t Param1, void* Param2) {
-  return ControlStub("PluginsControl", "hHandle", hHandle, "Command", Command, Param1, Param2);
+  HostCall call = Call("PluginsControl");
+  call.AddPtr("hHandle", hHandle).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostPlugins(hHandle, Command, Param1, Param2); });
 }
 
 intptr_t WINAPI HostFileFilterControl(HANDLE hHandle, far3::FAR_FILE_FILTER_CONTROL_COMMANDS Command,
                                       intptr_t Param1, void* Param2) {
-  return ControlStub("FileFilterControl", "hHandle", hHandle, "Command", Command, Param1, Param2);
+  HostCall call = Call("FileFilterControl");
+  call.AddPtr("hHandle", hHandle).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostFileFilters(hHandle, Command, Param1, Param2); });
 }
 
 intptr_t WINAPI HostRegExpControl(HANDLE hHandle, far3::FAR_REGEXP_CONTROL_COMMANDS Command,
                                   intptr_t Param1, void* Param2) {
-  return ControlStub("RegExpControl", "hHandle", hHandle, "Command", Command, Param1, Param2);
+  HostCall call = Call("RegExpControl");
+  call.AddPtr("hHandle", hHandle).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostRegExps(hHandle, Command, Param1, Param2); });
 }
 
 intptr_t WINAPI HostMacroControl(const GUID* PluginId, far3::FAR_MACRO_CONTROL_COMMANDS Command,

@@ -166,6 +166,24 @@ enum FAR_REGEXP_CONTROL_COMMANDS {
 };
 
 // Standard-function arguments.
+// PluginsControl: how Param2 names a plugin to load or find.
+enum FAR_PLUGIN_LOAD_TYPE {
+  PLT_PATH = 0,
+};
+enum FAR_PLUGIN_FIND_TYPE {
+  PFM_GUID = 0,
+  PFM_MODULENAME = 1,
+};
+
+// FileFilterControl(FFCTL_CREATEFILEFILTER): which filter set.
+enum FAR_FILE_FILTER_TYPE {
+  FFT_PANEL = 0,
+  FFT_FINDFILE = 1,
+  FFT_COPY = 2,
+  FFT_SELECT = 3,
+  FFT_CUSTOM = 4,
+};
+
 enum FARCLIPBOARD_TYPE {
   FCT_ANY = 0,
   FCT_STREAM = 1,

@@ -26,6 +26,7 @@
 #include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
 #include "services/adv_control.h"
+#include "services/plugin_filter_regexp.h"
 #include "services/standard_functions.h"
 #include "services/ui_services.h"
 
@@ -46,8 +47,12 @@ struct NeutralSlot<0, A...> {
   }
 };
 
+// Which slots the last FillEntries gave a neutral answer.
+bool g_NeutralEntries[ENTRY_COUNT];
+
 template <int Entry, UINT_PTR Result = 0>
 EntryPoint Neutral() {
+  g_NeutralEntries[Entry] = true;
   return reinterpret_cast<EntryPoint>(
       &NeutralSlot<kEntryArgCount[Entry]>::template Answer<Result>);
 }
@@ -66,12 +71,17 @@ template <int Entry, typename Fn>
 EntryPoint Slot(Fn fn) {
   static_assert(SlotShape<Fn>::args == kEntryArgCount[Entry], "argument count of the slot");
   static_assert(SlotShape<Fn>::words, "every argument is one 32-bit word");
+  g_NeutralEntries[Entry] = false;
   return reinterpret_cast<EntryPoint>(fn);
 }
 
 const UINT_PTR kInvalidHandle = (UINT_PTR)-1;
 
 }  // namespace
+
+bool EntryAnswersNeutrally(int entry) {
+  return entry >= 0 && entry < ENTRY_COUNT && g_NeutralEntries[entry];
+}
 
 void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_KestrinGetProcAddress] = Slot<ENTRY_KestrinGetProcAddress>(&FilterExport);
@@ -132,9 +142,9 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_ViewerControl] = Slot<ENTRY_psi2_ViewerControl>(&ViewerControl);
   e[ENTRY_psi2_EditorControl] = Slot<ENTRY_psi2_EditorControl>(&EditorControl);
   e[ENTRY_psi2_InputBox] = Slot<ENTRY_psi2_InputBox>(&InputBox);
-  e[ENTRY_psi2_PluginsControl] = Neutral<ENTRY_psi2_PluginsControl>();
-  e[ENTRY_psi2_FileFilterControl] = Neutral<ENTRY_psi2_FileFilterControl>();
-  e[ENTRY_psi2_RegExpControl] = Neutral<ENTRY_psi2_RegExpControl>();
+  e[ENTRY_psi2_PluginsControl] = Slot<ENTRY_psi2_PluginsControl>(&PluginsControl);
+  e[ENTRY_psi2_FileFilterControl] = Slot<ENTRY_psi2_FileFilterControl>(&FileFilterControl);
+  e[ENTRY_psi2_RegExpControl] = Slot<ENTRY_psi2_RegExpControl>(&RegExpControl);
 
   e[ENTRY_fsf2_GetFileOwner] = Slot<ENTRY_fsf2_GetFileOwner>(&GetFileOwner);
   e[ENTRY_fsf2_GetPathRoot] = Slot<ENTRY_fsf2_GetPathRoot>(&GetPathRoot);
