@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 #include <memory>
@@ -167,7 +168,31 @@ size_t PrintCallsSince(const SimHost& host, size_t from, const wchar_t* heading 
   std::vector<HostCall> calls = host.Calls();
   if (calls.size() > from) {
     Line(L"  " + std::wstring(heading));
-    for (size_t i = from; i < calls.size(); ++i) Line(L"    " + simhost::CallStory(calls[i]));
+    for (size_t i = from; i < calls.size(); ++i) {
+      // A dialog procedure hands most events on to Far 3's default handling;
+      // one line tells a run of those.
+      if (calls[i].service == "DefDlgProc" && i + 1 < calls.size() && calls[i + 1].service == "DefDlgProc") {
+        std::vector<std::pair<std::wstring, int>> counts;
+        size_t j = i;
+        for (; j < calls.size() && calls[j].service == "DefDlgProc"; ++j) {
+          std::wstring name = simhost::DialogMessageText(calls[j].Int("Msg"));
+          auto found = std::find_if(counts.begin(), counts.end(),
+                                    [&](const std::pair<std::wstring, int>& c) { return c.first == name; });
+          if (found == counts.end())
+            counts.emplace_back(name, 1);
+          else
+            ++found->second;
+        }
+        std::wstring text = L"DefDlgProc, Far 3's default handling, for " + std::to_wstring(j - i) + L" events:";
+        for (size_t k = 0; k < counts.size(); ++k)
+          text += (k ? L", " : L" ") + counts[k].first +
+                  (counts[k].second > 1 ? L" x" + std::to_wstring(counts[k].second) : std::wstring());
+        Line(L"    " + text);
+        i = j - 1;
+        continue;
+      }
+      Line(L"    " + simhost::CallStory(calls[i]));
+    }
   }
   return calls.size();
 }

@@ -190,6 +190,15 @@ TEST(KxhostCli, TheDemoTellsTheStoryWithNamesAndTexts) {
   size_t ini = run.output.find(L"The INI file next to the loader");
   EXPECT_TRUE(open < quit && quit < trace && trace < ini) << run.output;
 
+  // A dialog: the user's steps from --dialog, messages by name, handles in hex.
+  ToolRun dialog = Kxhost(L"demo --dialog \"click 5; type 2=build-01; click 16\" far2dialog.dll");
+  ASSERT_EQ(0, dialog.code) << dialog.output;
+  EXPECT_TRUE(Contains(dialog.output, L"DialogInit: a dialog of ")) << dialog.output;
+  EXPECT_TRUE(Contains(dialog.output, L"the dialog shows; it closed with item 16")) << dialog.output;
+  EXPECT_TRUE(Contains(dialog.output, L", DM_GETCHECK, item 5) -> 1")) << dialog.output;
+  EXPECT_TRUE(Contains(dialog.output, L"DefDlgProc, Far 3's default handling, for ")) << dialog.output;
+  EXPECT_FALSE(Contains(dialog.output, L"Msg=")) << dialog.output;
+
   // Keys reach the panel the plugin opened, in order, before it is closed.
   ToolRun keys = Kxhost(L"demo --key F5 --key CtrlA far2basic.dll");
   ASSERT_EQ(0, keys.code) << keys.output;
