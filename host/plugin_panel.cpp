@@ -543,6 +543,24 @@ PluginPanel* PanelSession::OpenFromPluginsMenu(HostedPlugin* plugin, const GUID*
   return Top();
 }
 
+PluginPanel* PanelSession::OpenFindList(HostedPlugin* plugin, const std::vector<std::wstring>& found) {
+  HANDLE h = plugin->Open(far3::OPEN_FINDLIST, nullptr);
+  LogCall(L"OpenW(OPEN_FINDLIST) -> " + HandleText(h));
+  if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
+  std::vector<far3::PluginPanelItem> items(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    memset(&items[i], 0, sizeof(items[i]));
+    items[i].FileName = const_cast<wchar_t*>(found[i].c_str());
+    items[i].FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+  }
+  far3::SetFindListInfo sl = {sizeof(sl), h, items.empty() ? nullptr : items.data(), items.size()};
+  intptr_t r = plugin->Call("SetFindListW", &sl);
+  LogCall(L"SetFindListW(" + Num((long long)items.size()) + L" files) -> " + Num(r));
+  m_Panels.push_back(std::unique_ptr<PluginPanel>(new PluginPanel(this, plugin, h)));
+  Top()->Refresh();
+  return Top();
+}
+
 PluginPanel* PanelSession::AnalyseAndOpen(const std::wstring& path) {
   std::vector<unsigned char> data(kAnalyseBytes);
   DWORD got = 0;

@@ -154,6 +154,9 @@ class PanelSession {
 
   // OpenW from the plugins menu; the panel goes on top and is drawn.
   PluginPanel* OpenFromPluginsMenu(HostedPlugin* plugin, const GUID* item);
+  // Far 3's "panel" button of the find-file dialog: OpenW(OPEN_FINDLIST),
+  // then SetFindListW with the found files; the panel goes on top and is drawn.
+  PluginPanel* OpenFindList(HostedPlugin* plugin, const std::vector<std::wstring>& found);
   // Entering a real file: AnalyseW over every plugin, OpenW(OPEN_ANALYSE)
   // for the first that accepts, CloseAnalyseW for the others. Null when no
   // panel opened.

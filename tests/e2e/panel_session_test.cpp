@@ -262,6 +262,17 @@ TEST_F(PanelSessionTest, OwnKeyViewModesRedrawAndCommandLine) {
   EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L"ProcessKeyW 0x2000F 0x0"));
 }
 
+TEST_F(PanelSessionTest, FoundFilesBecomeAPanel) {
+  Install({{L"far2panel.dll", ""}});
+  PluginPanel* panel = session->OpenFindList(loaded[0].hosted, {L"found1.txt", L"found2.txt"});
+  ASSERT_NE(nullptr, panel);
+  EXPECT_NE(nullptr, Item(panel, L"found1.txt"));
+  EXPECT_EQ(L"found", Item(panel, L"found2.txt")->description);
+  EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L"OpenPluginW 2"));
+  EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L"SetFindListW 2"));
+  EXPECT_TRUE(Contains(e2e::JoinLines(session->CallTexts()), L"SetFindListW(2 files) -> 1"));
+}
+
 TEST_F(PanelSessionTest, ConfigurationEntryByItsGuid) {
   Install({{L"far2panel.dll", ""}});
   ASSERT_EQ(2u, loaded[0].info.PluginConfig.Guids.size());
