@@ -401,6 +401,20 @@ intptr_t PluginPanel::DeleteFiles() {
   return r;
 }
 
+intptr_t PluginPanel::ProcessHostFile() {
+  HostItems items;
+  BuildItems(&items, true);
+  far3::ProcessHostFileInfo hf;
+  memset(&hf, 0, sizeof(hf));
+  hf.StructSize = sizeof(hf);
+  hf.hPanel = m_Handle;
+  hf.PanelItem = items.items.empty() ? nullptr : items.items.data();
+  hf.ItemsNumber = items.items.size();
+  intptr_t r = m_Plugin->Call("ProcessHostFileW", &hf);
+  Log(L"ProcessHostFileW(" + Num((long long)items.items.size()) + L" items) -> " + Num(r));
+  return r;
+}
+
 void PluginPanel::SetViewMode(int mode) {
   m_ViewMode = mode;
   const PanelModeView* shown = ShownMode();
@@ -759,6 +773,11 @@ std::wstring PanelSession::Press(const std::wstring& key) {
     top->SetViewMode((int)(k.wVirtualKeyCode - L'0'));
     top->Refresh();
     return L"view mode " + Num(top->ViewMode());
+  }
+  if (mods == SHIFT_PRESSED && k.wVirtualKeyCode == VK_F3) {
+    intptr_t r = top->ProcessHostFile();
+    top->Refresh();
+    return r ? L"the plugin ran its commands on the host file" : L"no host file commands";
   }
   if (ctrl && k.wVirtualKeyCode == L'R') {
     top->Event(far3::FE_REDRAW, nullptr);

@@ -238,11 +238,11 @@ TEST_F(PanelSessionTest, OwnKeyViewModesRedrawAndCommandLine) {
   ASSERT_NE(nullptr, panel);
   EXPECT_EQ(L"the plugin handled Alt+F6", session->Press(L"Alt+F6"));
   EXPECT_EQ((std::vector<std::wstring>{L"..", L"bundle.kxa", L"report.txt", L"docs"}), Names(panel));
-  EXPECT_EQ(L"nothing for Shift+F3", session->Press(L"Shift+F3"));
+  EXPECT_EQ(L"nothing for Shift+F2", session->Press(L"Shift+F2"));
   session->Press(L"RCtrl+F12");
   std::wstring log = Log(L"far2panel.dll");
   EXPECT_TRUE(Contains(log, L"ProcessKeyW 0x75 0x2"));
-  EXPECT_TRUE(Contains(log, L"ProcessKeyW 0x72 0x4"));
+  EXPECT_TRUE(Contains(log, L"ProcessKeyW 0x71 0x4"));
   EXPECT_TRUE(Contains(log, L"ProcessKeyW 0x7B 0x1")) << "right Ctrl counts as Ctrl";
 
   EXPECT_EQ(1, panel->ViewMode());
@@ -306,6 +306,8 @@ TEST_F(PanelSessionTest, EnteringAContainerOpensItThroughOpenFilePlugin) {
   EXPECT_TRUE(Contains(Log(L"far2archive.dll"), L"OpenFilePluginW " + folder.File(L"temp\\bundle.kxa")));
 
   session->Press(L"goto:beta.txt");
+  EXPECT_EQ(L"the plugin ran its commands on the host file", session->Press(L"Shift+F3"));
+  EXPECT_TRUE(Contains(Log(L"far2archive.dll"), L"ProcessHostFileW bundle.kxa 1 beta.txt opmode 0"));
   session->Press(L"F5");
   EXPECT_EQ(L"Beta member, longer", ReadFileText(Other(L"beta.txt")));
   session->Press(L"Home");
