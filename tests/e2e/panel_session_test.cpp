@@ -262,6 +262,33 @@ TEST_F(PanelSessionTest, OwnKeyViewModesRedrawAndCommandLine) {
   EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L"ProcessKeyW 0x2000F 0x0"));
 }
 
+TEST_F(PanelSessionTest, ACarelessPanelGetsNeutralAnswersAndItsListsBack) {
+  Install({{L"far2badpanel.dll", ""}});
+  PluginPanel* panel = OpenVirtualPanel();
+  ASSERT_NE(nullptr, panel);
+  const simhost::PanelDescription& d = panel->Description();
+  EXPECT_EQ(0x10000ULL | 0x7 | 0x40000, d.flags);
+  EXPECT_EQ(L"", d.title);
+  EXPECT_TRUE(d.infoLines.empty());
+  EXPECT_TRUE(d.descrFiles.empty());
+  ASSERT_EQ(10u, d.modes.size()) << "Far 3 has ten view modes";
+  EXPECT_EQ(0, d.startSortMode);
+  EXPECT_TRUE(d.hasKeyBar);
+  EXPECT_TRUE(d.keyBar.empty());
+  EXPECT_EQ(1, panel->LastListResult());
+  EXPECT_TRUE(panel->Items().empty());
+  // The listing failed from here on: the panel shows nothing, nothing is freed.
+  session->Press(L"cmd:x");  // re-read once more while listings still succeed
+  panel->SetDirectory(L"fail");
+  EXPECT_FALSE(panel->Refresh());
+  EXPECT_TRUE(panel->Items().empty());
+  std::wstring log = Log(L"far2badpanel.dll");
+  EXPECT_TRUE(Contains(log, L"FreeFindDataW -3 outstanding 0"));
+  EXPECT_FALSE(Contains(log, L"outstanding -1")) << "an array came back twice";
+  EXPECT_FALSE(Contains(log, L"outstanding 1\n")) << "an array was not given back";
+  EXPECT_TRUE(Contains(log, L"GetFindDataW fails"));
+}
+
 TEST_F(PanelSessionTest, FoundFilesBecomeAPanel) {
   Install({{L"far2panel.dll", ""}});
   PluginPanel* panel = session->OpenFindList(loaded[0].hosted, {L"found1.txt", L"found2.txt"});
