@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/wrapper_heap.h"
 #include "wiring/init_plugin.h"
@@ -20,16 +21,9 @@ struct Pending {
   const char* area;
 };
 
-const Pending kPending[] = {
-    // Editor, viewer and advanced control.
-    {ENTRY_ProcessEditorEventW, "ProcessEditorEventW", "editor"},
-    {ENTRY_ProcessEditorInputW, "ProcessEditorInputW", "editor"},
-    {ENTRY_ProcessViewerEventW, "ProcessViewerEventW", "editor"},
-    {ENTRY_psi2_Editor, "psi2.Editor", "editor"},
-    {ENTRY_psi2_Viewer, "psi2.Viewer", "editor"},
-    {ENTRY_psi2_ViewerControl, "psi2.ViewerControl", "editor"},
-    {ENTRY_psi2_EditorControl, "psi2.EditorControl", "editor"},
-};
+// Every area has landed; a slot whose translator is still being built goes
+// here, e.g. {ENTRY_ProcessEditorEventW, "ProcessEditorEventW", "editor"}.
+const std::vector<Pending> kPending = {};
 
 class SlotTable : public ::testing::Test {
  protected:
