@@ -8,6 +8,7 @@
 
 #include "kxhost_cli.h"
 #include "kxhost_demo.h"
+#include "kxhost_panels.h"
 #include "kxhost_dialog.h"
 #include "kxhost_editor.h"
 
@@ -25,6 +26,11 @@ const Command kCommands[] = {
      L"like Far 3, opens the first plugins-menu item, and tells what the user would see, the host calls in "
      L"order, Kestrix's trace and the INI file it wrote. The folder is removed at the end unless --keep.",
      &DemoOptions(), &RunDemo},
+    {L"panels", L"<Far2PanelPluginDll> [<Far2FilePluginDll>...]",
+     L"Opens the first plugin's panel from the plugins menu and plays the user's keys (--key) on it: the panel "
+     L"as Far 3 draws it after each step, the host's calls of the panel exports and Kestrix's trace. Files "
+     L"entered in the panel go through the analysis step over every plugin given.",
+     &PanelsOptions(), &RunPanels},
     {L"dialog", L"<Far2PluginDll>",
      L"Opens a plugins-menu item of a Far 2 plugin that shows a dialog, draws the dialog as Far 3 shows it, "
      L"plays the user's clicks, typing and list picks, and prints the dialog when it closes, the plugin's "
@@ -55,9 +61,11 @@ void PrintHelp() {
   Line(L"       kxhost <command> --help     shows the options of one command, with an example each");
   Line();
   Line(L"Commands:");
+  for (const Command& command : kCommands) Line(L"  " + std::wstring(command.name) + L" " + command.arguments);
   for (const Command& command : kCommands) {
-    Line(L"  " + std::wstring(command.name) + L" " + command.arguments);
-    Line(L"      " + std::wstring(command.summary));
+    Line();
+    Line(L"--- " + std::wstring(command.name) + L" ---");
+    PrintCommandHelp(command);
   }
   Line();
   Line(L"Examples:");
