@@ -11,11 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "dialog_engine.h"
 #include "file_panels.h"
 #include "host_controls.h"
 #include "host_dir_lists.h"
 #include "host_call.h"
+#include "editor_windows.h"
 #include "key_names.h"
+#include "macro_engine.h"
+#include "settings_advcontrol.h"
+#include "settings_store.h"
 #include "sim_host.h"
 
 namespace simhost {
@@ -73,8 +78,6 @@ intptr_t ControlStub(const char* service, const char* target, const void* target
   call.AddPtr(target, targetValue).AddInt(command, commandValue).AddInt("Param1", Param1).AddPtr("Param2", Param2);
   return Stub<intptr_t>(call);
 }
-
-const void* Id(intptr_t id) { return reinterpret_cast<const void*>(id); }
 
 std::vector<std::wstring> SplitLines(const wchar_t* text) {
   std::vector<std::wstring> lines;
@@ -249,7 +252,9 @@ intptr_t WINAPI HostViewer(const wchar_t* FileName, const wchar_t* Title, intptr
       .AddInt("Y2", Y2)
       .AddInt("Flags", U(Flags))
       .AddInt("CodePage", static_cast<long long>(CodePage));
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<HostWindows>().Viewer(FileName, Title, Flags, CodePage);
+  });
 }
 
 intptr_t WINAPI HostEditor(const wchar_t* FileName, const wchar_t* Title, intptr_t X1, intptr_t Y1,
@@ -266,7 +271,9 @@ intptr_t WINAPI HostEditor(const wchar_t* FileName, const wchar_t* Title, intptr
       .AddInt("StartLine", StartLine)
       .AddInt("StartChar", StartChar)
       .AddInt("CodePage", static_cast<long long>(CodePage));
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<HostWindows>().Editor(FileName, Title, Flags, StartLine, StartChar, CodePage);
+  });
 }
 
 void WINAPI HostText(intptr_t X, intptr_t Y, const far3::FarColor* Color, const wchar_t* Str) {
@@ -284,7 +291,11 @@ void WINAPI HostText(intptr_t X, intptr_t Y, const far3::FarColor* Color, const 
 
 intptr_t WINAPI HostEditorControl(intptr_t EditorID, far3::EDITOR_CONTROL_COMMANDS Command,
                                   intptr_t Param1, void* Param2) {
-  return ControlStub("EditorControl", "EditorID", Id(EditorID), "Command", Command, Param1, Param2);
+  HostCall call = Call("EditorControl");
+  call.AddInt("EditorID", EditorID).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<HostWindows>().EditorControl(EditorID, Command, Param1, Param2);
+  });
 }
 
 BOOL WINAPI HostShowHelp(const wchar_t* ModuleName, const wchar_t* Topic, far3::FARHELPFLAGS Flags) {
@@ -297,7 +308,9 @@ intptr_t WINAPI HostAdvControl(const GUID* PluginId, far3::ADVANCED_CONTROL_COMM
                                intptr_t Param1, void* Param2) {
   HostCall call = Call("AdvControl");
   call.AddGuid("PluginId", PluginId).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return Stub<intptr_t>(call);
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<HostConsole>().Control(PluginId, Command, Param1, Param2);
+  });
 }
 
 intptr_t WINAPI HostInputBox(const GUID* PluginId, const GUID* Id, const wchar_t* Title,
@@ -347,32 +360,50 @@ HANDLE WINAPI HostDialogInit(const GUID* PluginId, const GUID* Id, intptr_t X1, 
       .AddInt("Flags", U(Flags))
       .AddPtr("DlgProc", reinterpret_cast<const void*>(DlgProc))
       .AddPtr("Param", Param);
-  return Stub<HANDLE>(call);
+  return Answer<HANDLE>(call, [&](SimHost& host) {
+    return Ptr(host.Dialogs().Init(PluginId, Id, X1, Y1, X2, Y2, HelpTopic, Item, ItemsNumber, Flags,
+                                   DlgProc, Param));
+  });
 }
 
 intptr_t WINAPI HostDialogRun(HANDLE hDlg) {
   HostCall call = Call("DialogRun");
   call.AddPtr("hDlg", hDlg);
-  return Stub<intptr_t>(call, -1);
+  return Answer<intptr_t>(call, [&](SimHost& host) { return (long long)host.Dialogs().Run(hDlg); });
 }
 
 void WINAPI HostDialogFree(HANDLE hDlg) {
   HostCall call = Call("DialogFree");
   call.AddPtr("hDlg", hDlg);
-  Stub<long long>(call);
+  Answer<long long>(call, [&](SimHost& host) {
+    host.Dialogs().Free(hDlg);
+    return 0LL;
+  });
 }
 
 intptr_t WINAPI HostSendDlgMessage(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void* Param2) {
-  return ControlStub("SendDlgMessage", "hDlg", hDlg, "Msg", Msg, Param1, Param2);
+  HostCall call = Call("SendDlgMessage");
+  call.AddPtr("hDlg", hDlg).AddInt("Msg", Msg).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost& host) {
+    return (long long)host.Dialogs().Send(hDlg, Msg, Param1, Param2);
+  });
 }
 
 intptr_t WINAPI HostDefDlgProc(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void* Param2) {
-  return ControlStub("DefDlgProc", "hDlg", hDlg, "Msg", Msg, Param1, Param2);
+  HostCall call = Call("DefDlgProc");
+  call.AddPtr("hDlg", hDlg).AddInt("Msg", Msg).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost& host) {
+    return (long long)host.Dialogs().Default(hDlg, Msg, Param1, Param2);
+  });
 }
 
 intptr_t WINAPI HostViewerControl(intptr_t ViewerID, far3::VIEWER_CONTROL_COMMANDS Command,
                                   intptr_t Param1, void* Param2) {
-  return ControlStub("ViewerControl", "ViewerID", Id(ViewerID), "Command", Command, Param1, Param2);
+  HostCall call = Call("ViewerControl");
+  call.AddInt("ViewerID", ViewerID).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<HostWindows>().ViewerControl(ViewerID, Command, Param1, Param2);
+  });
 }
 
 intptr_t WINAPI HostPluginsControl(HANDLE hHandle, far3::FAR_PLUGINS_CONTROL_COMMANDS Command,
@@ -400,12 +431,18 @@ intptr_t WINAPI HostMacroControl(const GUID* PluginId, far3::FAR_MACRO_CONTROL_C
                                  intptr_t Param1, void* Param2) {
   HostCall call = Call("MacroControl");
   call.AddGuid("PluginId", PluginId).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return Answer<intptr_t>(call, [&](SimHost& host) -> long long { return Command == far3::MCTL_GETAREA ? host.MacroArea() : 0; });
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<MacroEngine>().Control(PluginId, Command, Param1, Param2);
+  });
 }
 
 intptr_t WINAPI HostSettingsControl(HANDLE hHandle, far3::FAR_SETTINGS_CONTROL_COMMANDS Command,
                                     intptr_t Param1, void* Param2) {
-  return ControlStub("SettingsControl", "hHandle", hHandle, "Command", Command, Param1, Param2);
+  HostCall call = Call("SettingsControl");
+  call.AddPtr("hHandle", hHandle).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
+    return host.Model<SettingsStore>().Control(hHandle, Command, Param1, Param2);
+  });
 }
 
 // ---------------------------------------------------------------------------

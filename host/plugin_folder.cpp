@@ -197,6 +197,15 @@ void PluginFolder::Keep() {
   if (!m_Path.empty()) WriteBytes(kKeepFile, std::string());
 }
 
+void PluginFolder::ReleaseModules() const {
+  for (const std::wstring& name : List(L"*.dll")) {
+    for (int i = 0; i < 64; ++i) {
+      HMODULE module = GetModuleHandleW(File(name).c_str());
+      if (!module || !FreeLibrary(module)) break;
+    }
+  }
+}
+
 bool PluginFolder::Remove() {
   if (m_Lock != INVALID_HANDLE_VALUE) {
     CloseHandle(m_Lock);

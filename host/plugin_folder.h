@@ -48,6 +48,10 @@ class PluginFolder {
 
   // Deletes everything it can; true when the folder is gone.
   bool Remove();
+  // Frees the modules the process still has loaded from the folder (a
+  // loaded Kestrix.dll stays mapped after its loaders are gone), so that
+  // Remove can delete them. Only when nothing calls into them any more.
+  void ReleaseModules() const;
 
  private:
   std::wstring m_Path;

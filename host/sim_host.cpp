@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dialog_engine.h"
 #include "host_services.h"
 #include "trace_capture.h"
 

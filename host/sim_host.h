@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "api/far3.h"
@@ -24,6 +25,7 @@
 namespace simhost {
 
 class SimHost;
+class DialogEngine;
 
 // Copies of what GetGlobalInfoW wrote, taken right after the call.
 struct GlobalInfoCopy {
@@ -127,6 +129,8 @@ class SimHost {
   // built-in behaviour; it gets the recorded call (arguments as integers).
   typedef std::function<long long(const HostCall&)> Handler;
   void SetHandler(const std::string& service, Handler handler);
+  // The host's dialog manager: scripted input, item state, text rendering.
+  DialogEngine& Dialogs();
 
   // --- recorded calls -------------------------------------------------------
   std::vector<HostCall> Calls() const;
@@ -148,6 +152,15 @@ class SimHost {
   const wchar_t* MessageText(const GUID& plugin, intptr_t id) const;
   HANDLE NewScreenHandle() { return reinterpret_cast<HANDLE>(0x5C000000 + ++m_Screens); }
 
+  // Models of areas kept in files of their own (editor, viewer, settings,
+  // macro engine): each made on first use with the host, gone with it.
+  template <typename T>
+  T& Model() {
+    std::shared_ptr<void>& slot = m_Models[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>(*this);
+    return *static_cast<T*>(slot.get());
+  }
+
  private:
   mutable CRITICAL_SECTION m_Lock;
   std::vector<HostCall> m_Calls;
@@ -161,6 +174,8 @@ class SimHost {
   far3::FarStandardFunctions m_Fsf = {};
   std::vector<std::unique_ptr<HostedPlugin>> m_Plugins;
   SimHost* m_Previous = nullptr;
+  std::map<std::type_index, std::shared_ptr<void>> m_Models;
+  std::unique_ptr<DialogEngine> m_Dialogs;
 };
 
 }  // namespace simhost

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "core/trace.h"
+
 namespace simhost {
 namespace {
 
@@ -20,6 +22,23 @@ CRITICAL_SECTION* Lock() {
   }();
   return lock;
 }
+
+// Kestrix writes its trace lines only when someone can see them; this
+// mapping tells it that the process captures them. It is made when the
+// process starts, before any Kestrix can look for it, and lives as long as
+// the process; it holds the number of capture users.
+volatile LONG* CaptureRequest() {
+  static volatile LONG* users = [] {
+    wchar_t name[64];
+    kestrix::TraceCaptureMappingName(name, 64, GetCurrentProcessId());
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        sizeof(LONG), name);
+    void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(LONG)) : nullptr;
+    return static_cast<volatile LONG*>(view);
+  }();
+  return users;
+}
+[[maybe_unused]] const bool g_RequestMade = CaptureRequest() != nullptr;
 
 PVOID g_Handler = nullptr;
 int g_Users = 0;
@@ -78,6 +97,7 @@ void StartTraceCapture() {
       g_Pending = new std::wstring;
     }
     g_Handler = AddVectoredExceptionHandler(1, OnDebugPrint);
+    if (volatile LONG* users = CaptureRequest()) InterlockedExchange(users, 1);
   }
   LeaveCriticalSection(Lock());
 }
@@ -85,6 +105,7 @@ void StartTraceCapture() {
 void StopTraceCapture() {
   EnterCriticalSection(Lock());
   if (g_Users > 0 && --g_Users == 0 && g_Handler) {
+    if (volatile LONG* users = CaptureRequest()) InterlockedExchange(users, 0);
     RemoveVectoredExceptionHandler(g_Handler);
     g_Handler = nullptr;
   }

@@ -1,30 +1,30 @@
 #!/usr/bin/env bash
-# The main job: set up, build everything, then let the simulated Far 3 host
-# load a sample Far 2 plugin through the loader and Kestrix in a fresh
-# folder, and a second time from the same folder (the plugin's GUID and its
-# menu GUIDs are read back from the INI file the first run created).
+# The main job: set up, build everything, then play the demo scenes: the
+# simulated Far 3 host loads sample Far 2 plugins through the loader and
+# Kestrix and tells, scene by scene, what the user did, what Far 3 shows,
+# and Kestrix's trace.
+#
+# A scene is a kxhost script file in scripts/demo/ (NN-name.kxs, played in
+# the order of their names); adding a file adds a scene. Its lines are
+# kxhost options without the dashes ("title ...", "about ...", "plugin
+# far2ui.dll", "answer 1", "command NAME" to use another kxhost command).
+# Run one scene:   scripts/demo.sh 20-message-box
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 build="${KESTRIX_BUILD:-$root/build}"
 export KESTRIX_WINEPREFIX="$build/wineprefix"
-run() { "$root/scripts/wine-run.sh" "$build/bin/kxhost.exe" "$@"; }
 
-first="$(mktemp)"
-trap 'rm -f "$first"' EXIT
-echo "=== First start: a fresh folder ==="
-run demo "$build/bin/far2basic.dll" | tee "$first"
-folder="$(sed -n 's/^Run again with: kxhost demo --folder //p' "$first" | tr -d '\r' | tail -n 1)"
-if [ -n "$folder" ]; then
-  echo
-  echo "=== Second start: the same folder ==="
-  run demo --folder "$folder"
+scenes=()
+if [ $# -gt 0 ]; then
+  for name in "$@"; do scenes+=("$root/scripts/demo/${name%.kxs}.kxs"); done
+else
+  for scene in "$root"/scripts/demo/*.kxs; do scenes+=("$scene"); done
 fi
-
-# A plugin that names its menu items with GetMsg and asks with Message: the
-# host's language table supplies the texts, its script answers "No".
-echo
-echo "=== Language strings and a message box ==="
-run demo --answer 1 --msg "Greet the user" --msg "Ask a question" --msg "far2ui asks" \
-  --msg "Do you like menus?" --msg "&Yes" --msg "&No" "$build/bin/far2ui.dll"
+status=0
+for scene in "${scenes[@]}"; do
+  echo
+  "$root/scripts/wine-run.sh" "$build/bin/kxhost.exe" run "$scene" || status=$?
+done
+exit "$status"

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in a private prefix (no Mono/Gecko
-# prompts, Wine's own chatter silenced). Used by ctest and the demo.
+# prompts, Wine's own chatter silenced). Used by ctest, the demo and the
+# benchmarks. Wine accepts only an absolute WINEPREFIX, so the prefix and
+# the program are made absolute here; paths may be given relative to the
+# current folder.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+absolute() { case "$1" in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
 : "${KESTRIX_WINEPREFIX:=${here}/../build/wineprefix}"
-export WINEPREFIX="$KESTRIX_WINEPREFIX"
+export WINEPREFIX="$(absolute "$KESTRIX_WINEPREFIX")"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win32
+[ $# -gt 0 ] || { echo "usage: wine-run.sh <program.exe> [arguments]" >&2; exit 2; }
+program="$1"
+shift
+[ -e "$program" ] && program="$(absolute "$program")"
 wine=""
 for c in wine wine-stable /usr/lib/wine/wine; do
   if command -v "$c" >/dev/null 2>&1; then wine="$c"; break; fi
@@ -22,4 +30,4 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     "$(dirname "$(command -v "$wine")")/wineserver" -w 2>/dev/null || true
   fi
 ) 9>"$WINEPREFIX.lock"
-exec "$wine" "$@"
+exec "$wine" "$program" "$@"

@@ -27,6 +27,50 @@ constexpr VIEWER_FLAGS VF_IMMEDIATERETURN = 0x0000000000000100ULL;
 constexpr VIEWER_FLAGS VF_DELETEONLYFILEONCLOSE = 0x0000000000000200ULL;
 
 // ---------------------------------------------------------------------------
+// Editor states and results
+// Editor() results.
+enum EDITOR_EXITCODE {
+  EEC_OPEN_ERROR = 0,
+  EEC_MODIFIED = 1,
+  EEC_NOT_MODIFIED = 2,
+  EEC_LOADING_INTERRUPTED = 3,
+};
+
+// EditorInfo::BlockType, EditorSelect::BlockType.
+enum EDITOR_BLOCK_TYPES {
+  BTYPE_NONE = 0,
+  BTYPE_STREAM = 1,
+  BTYPE_COLUMN = 2,
+};
+
+// EditorInfo::CurState.
+enum EDITOR_CURRENTSTATE {
+  ECSTATE_MODIFIED = 0x00000001,
+  ECSTATE_SAVED = 0x00000002,
+  ECSTATE_LOCKED = 0x00000004,
+};
+
+// EditorInfo::Options.
+enum EDITOR_OPTIONS {
+  EOPT_EXPANDALLTABS = 0x00000001,
+  EOPT_PERSISTENTBLOCKS = 0x00000002,
+  EOPT_DELREMOVESBLOCKS = 0x00000004,
+  EOPT_AUTOINDENT = 0x00000008,
+  EOPT_SAVEFILEPOSITION = 0x00000010,
+  EOPT_AUTODETECTCODEPAGE = 0x00000020,
+  EOPT_CURSORBEYONDEOL = 0x00000040,
+  EOPT_EXPANDONLYNEWTABS = 0x00000080,
+  EOPT_SHOWWHITESPACE = 0x00000100,
+  EOPT_BOM = 0x00000200,
+  EOPT_SHOWLINEBREAK = 0x00000400,
+};
+
+// EditorColor::Flags.
+constexpr EDITORCOLORFLAGS ECF_TABMARKFIRST = 0x0000000000000001ULL;
+constexpr EDITORCOLORFLAGS ECF_TABMARKCURRENT = 0x0000000000000002ULL;
+constexpr EDITORCOLORFLAGS ECF_AUTODELETE = 0x0000000000000004ULL;
+
+// ---------------------------------------------------------------------------
 // EditorControl records
 // ---------------------------------------------------------------------------
 struct EditorGetString {

@@ -16,13 +16,22 @@ DWORD LoaderPath(HMODULE loader, wchar_t* buffer, DWORD chars);
 // How one-line texts name the plugin: its file name, else the loader's
 // path (read into `buffer`).
 const wchar_t* PluginOrLoaderName(const WrappedPlugin* wpi, wchar_t* buffer, DWORD chars);
-// Searches the loader's folder for the Far 2 library; sets mh_Dll on success.
-bool DiscoverPluginFile(WrappedPlugin* wpi, const wchar_t* loaderPath);
-// A GUID from INI text; false for empty or malformed text.
+// Searches the loader's folder for the Far 2 library, judging each
+// candidate by the export table in its file and loading only the one
+// chosen: sets mh_Dll, ms_PluginPath and ms_PluginFile and copies the whole
+// file name into `found` (MAX_PATH + 1 characters).
+bool DiscoverPluginFile(WrappedPlugin* wpi, const wchar_t* loaderPath, wchar_t* found);
+// A GUID from INI text: 32 hexadecimal digits in the 8-4-4-4-12 form, in
+// either case, with or without one pair of braces; false otherwise.
 bool GuidFromText(const wchar_t* text, GUID* guid);
-// Generates a GUID into `guid` and writes it under `key`; false (nothing
-// written) when no GUID could be generated.
-bool WriteNewGuid(const wchar_t* ini, const wchar_t* key, GUID* guid);
+// The GUIDs of the numbered keys `keyPattern` 1 to `count` (such as
+// "PluginMenuGUID%i") into `guids`, read with one profile call. A key that
+// is missing or holds no GUID text gets a new GUID; all new ones are written
+// back with one call, or, when the file cannot keep them, replaced by the
+// GUIDs derived from the loader's path and the key, the same on every start.
+// Returns how many GUIDs were filled (fewer than `count` only when no GUID
+// could be made at all).
+int ReadNumberedGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count, GUID* guids);
 // Writes the GUID as text (buffer of at least 39 characters); null = all-zero.
 wchar_t* FormatGuid(const GUID* guid, wchar_t* buffer, bool quoted);
 

@@ -34,15 +34,15 @@ bool IsOrdinal(const char* name) {
 
 }  // namespace
 
+bool IsExportOffered(DWORD supported, const char* name) {
+  if (IsOrdinal(name)) return true;
+  for (const OptionalExport& e : kOptionalExports)
+    if (strcmp(name, e.name) == 0) return (supported & e.bit) != 0;
+  return true;
+}
+
 FARPROC WINAPI FilterExport(WrappedPlugin* wpi, HMODULE module, const char* name) {
-  if (!IsOrdinal(name)) {
-    for (const OptionalExport& e : kOptionalExports) {
-      if (strcmp(name, e.name) == 0) {
-        if (!(wpi->mn_SupportedExports & e.bit)) return nullptr;
-        break;
-      }
-    }
-  }
+  if (!IsExportOffered(wpi->mn_SupportedExports, name)) return nullptr;
   return GetProcAddress(module, name);
 }
 

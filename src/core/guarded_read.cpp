@@ -74,12 +74,7 @@ bool CountUntilZero(const void* array, size_t elementSize, size_t maxCount, size
 void TraceUnreadable(const wchar_t* title, const wchar_t* what) {
   wchar_t text[256];
   FormatText(text, 256, L"%ls: cannot be read, call ended", what ? what : L"");
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  wchar_t line[1024];
-  FormatTraceLine(line, 1024, false, title ? title : L"<wpi==NULL>", GetCurrentThreadId(), now,
-                  L"", text);
-  OutputDebugStringW(line);
+  TraceNote(title ? title : L"<wpi==NULL>", text);
 }
 
 }  // namespace kestrix

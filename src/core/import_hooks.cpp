@@ -138,20 +138,24 @@ struct CollectState {
   HookedModuleRecord* record;
   bool byName;
   bool refers;
-  bool changed[kHookTableCapacity];
 };
 
+// One slot per import entry: the address pass and the name pass may both
+// find the same entry, and it is patched once.
 void RecordPatch(CollectState* s, size_t k, const ImportEntry& entry) {
   s->refers = true;
   const ULONG_PTR replacement = reinterpret_cast<ULONG_PTR>(s->table[k].replacement);
-  ImportPatch& slot = s->record->m_Patches[k];
-  if (slot.mp_Entry || entry.value == replacement) return;
+  if (entry.value == replacement) return;
+  HookedModuleRecord* r = s->record;
+  for (unsigned i = 0; i < r->mn_PatchCount; ++i)
+    if (r->m_Patches[i].mp_Entry == entry.slot) return;
+  if (r->mn_PatchCount >= kPatchCapacity) return;
+  ImportPatch& slot = r->m_Patches[r->mn_PatchCount++];
   slot.mp_Entry = entry.slot;
   slot.mn_Found = entry.value;
   slot.mn_Write = replacement;
   slot.mb_Written = false;
-  s->changed[k] = true;
-  ++s->record->mn_PatchCount;
+  slot.mn_TableEntry = k;
 }
 
 bool CollectLibraryPatches(const ImportLibrary& library, void* context) {
@@ -179,11 +183,9 @@ bool CollectLibraryPatches(const ImportLibrary& library, void* context) {
   return true;
 }
 
-void ApplyPatches(const CollectState& s) {
-  for (size_t k = 0; s.table[k].replacement; ++k) {
-    if (!s.changed[k]) continue;
-    ImportPatch& p = s.record->m_Patches[k];
-    if (!p.mp_Entry) continue;
+void ApplyPatches(HookedModuleRecord* r) {
+  for (unsigned i = 0; i < r->mn_PatchCount; ++i) {
+    ImportPatch& p = r->m_Patches[i];
     if (!IsReadableMemory(p.mp_Entry, sizeof(*p.mp_Entry))) {
       // The image changed under us: give up on this and the remaining slots.
       p.mn_Write = 0;
@@ -213,10 +215,9 @@ bool HookModuleLocked(const wchar_t* label, HMODULE module, bool byName) {
   s.record = record;
   s.byName = byName;
   s.refers = false;
-  std::memset(s.changed, 0, sizeof(s.changed));
   ForEachImportLibrary(module, &CollectLibraryPatches, &s);
   record->mb_RefersToHooked = s.refers;
-  ApplyPatches(s);
+  ApplyPatches(record);
   return s.refers;
 }
 

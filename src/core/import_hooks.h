@@ -29,9 +29,14 @@ struct ImportPatch {
   ULONG_PTR mn_Found;   // value found there
   ULONG_PTR mn_Write;   // value to write
   bool mb_Written;
+  size_t mn_TableEntry;  // the hooked function (index into the hook table)
 };
 
-// One per hooked module; patch slot k belongs to table entry k.
+const size_t kPatchCapacity = 255;  // import entries patched per module
+
+// One per hooked module. Every import entry that refers to a hooked
+// function gets a patch slot of its own: a library may import the same
+// function through several import descriptors, and each entry is patched.
 struct HookedModuleRecord {
   bool mb_InUse;
   int mn_State;  // 1 = hooked
@@ -39,13 +44,13 @@ struct HookedModuleRecord {
   wchar_t ms_Label[kHookLabelChars];
   HookedModuleRecord* mp_Next;
   HookedModuleRecord* mp_Prev;
-  unsigned mn_PatchCount;
+  unsigned mn_PatchCount;  // slots in use, from the first
   bool mb_RefersToHooked;  // some import entry refers to a hooked function
   // Identity of the image walked, to tell a later image at the same address.
   DWORD mn_TimeDateStamp;
   DWORD mn_SizeOfImage;
   DWORD mn_EntryPoint;
-  ImportPatch m_Patches[kHookTableCapacity];
+  ImportPatch m_Patches[kPatchCapacity];
 };
 
 // Hooks the imports of `module`. A module is walked once; an image unloaded

@@ -28,11 +28,16 @@ void ResolveExports(WrappedPlugin* wpi) {
       wpi->mn_MinFarVersion = version;
       wchar_t text[16];
       FormatText(text, 16, L"0x%08X", (unsigned)version);
-      WritePrivateProfileStringW(kIniSection, L"MinFarVersion", text, wpi->ms_IniFile);
+      if (!wpi->mb_IniReadOnly)
+        WritePrivateProfileStringW(kIniSection, L"MinFarVersion", text, wpi->ms_IniFile);
     }
   }
 
-  DWORD bits = 0;
+  wpi->mn_SupportedExports = SupportedExportsOf(e);
+}
+
+unsigned SupportedExportsOf(const Far2Exports& e) {
+  unsigned bits = 0;
   if (e.AnalyseW || e.OpenFilePluginW) bits |= SUPPORTS_ANALYSE;
   if (e.GetCustomDataW) bits |= SUPPORTS_CUSTOMDATA;
   if (e.ProcessDialogEventW) bits |= SUPPORTS_DIALOGEVENT;
@@ -42,7 +47,7 @@ void ResolveExports(WrappedPlugin* wpi) {
   if (e.GetFilesW) bits |= SUPPORTS_GETFILES;
   if (e.PutFilesW) bits |= SUPPORTS_PUTFILES;
   if (e.DeleteFilesW) bits |= SUPPORTS_DELETEFILES;
-  wpi->mn_SupportedExports = bits;
+  return bits;
 }
 
 bool LoadWrappedLibrary(WrappedPlugin* wpi) {

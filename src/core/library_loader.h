@@ -19,6 +19,12 @@ enum SupportedExportBits : unsigned {
   SUPPORTS_DELETEFILES = 0x100,
 };
 
+struct Far2Exports;
+
+// The SupportedExportBits a library with these exports (null where
+// missing) can serve.
+unsigned SupportedExportsOf(const Far2Exports& exports);
+
 bool LoadWrappedLibrary(WrappedPlugin* wpi);
 void ResolveExports(WrappedPlugin* wpi);
 

@@ -14,7 +14,6 @@ wchar_t* g_AnalyseStopName = nullptr;
 
 void ModuleStartup(HMODULE module) {
   g_hModule = module;
-  g_MainThreadId = GetMainThreadId();
   CreateWrapperHeap();
   if (!g_Far3DialogByWrapper) g_Far3DialogByWrapper = WrapperNew<PointerMap>();
   if (!g_WrapperByFar3Dialog) g_WrapperByFar3Dialog = WrapperNew<PointerMap>();
@@ -34,6 +33,7 @@ void ModuleShutdown() {
   WrapperDelete(g_PluginsBySysId);
   g_PluginsBySysId = nullptr;
   DestroyWrapperHeap();
+  CloseTraceListeners();
 }
 
 }  // namespace kestrix

@@ -18,6 +18,12 @@ const char* const kFar2ExportNames[kFar2ExportCount] = {
   "SetFindListW", "SetStartupInfoW", "GetCustomDataW", "FreeCustomDataW",
 };
 
+namespace {
+
+WrappedPlugin* g_FirstInstance = nullptr;
+
+}  // namespace
+
 template <typename T>
 static void ZeroRecord(T& r) {
   memset(static_cast<void*>(&r), 0, sizeof(T));
@@ -50,6 +56,10 @@ WrappedPlugin::WrappedPlugin(const LoaderInfo* info)
   ZeroRecord(m_ApiMessageGuid);
   ZeroRecord(m_ApiMenuGuid);
   ZeroRecord(m_ApiInputGuid);
+  mb_IdentityFixed = FALSE;
+  mb_IniUnusable = FALSE;
+  mb_IniReadOnly = FALSE;
+  mb_DerivedGuidsTraced = FALSE;
   mn_PluginMenuGuids = 0;
   mp_PluginMenuGuids = nullptr;
   mn_DiskMenuGuids = 0;
@@ -103,10 +113,19 @@ WrappedPlugin::WrappedPlugin(const LoaderInfo* info)
   mp_ErrorText = info->ErrorText;
   mn_ErrorTextSize = info->ErrorTextSize;
   memcpy(m_Services, info->Services, sizeof(m_Services));
+
+  mp_NextInstance = g_FirstInstance;
+  g_FirstInstance = this;
 }
 
 WrappedPlugin::~WrappedPlugin() {
-  if (m_Info2.SysID && g_PluginsBySysId) g_PluginsBySysId->erase(m_Info2.SysID);
+  for (WrappedPlugin** link = &g_FirstInstance; *link; link = &(*link)->mp_NextInstance) {
+    if (*link == this) {
+      *link = mp_NextInstance;
+      break;
+    }
+  }
+  ReleaseSysId(this, m_Info2.SysID);
 
   WrapperFree(m_ItemList2.Items);
   WrapperFree(m_ItemList3.Items);
@@ -133,6 +152,23 @@ WrappedPlugin::~WrappedPlugin() {
   WrapperFree(mp_ListItems2);
   // The three maps are destroyed by the member destructors, in reverse order
   // of construction; the arrays their entries point to are not theirs.
+}
+
+void RegisterSysId(WrappedPlugin* wpi, DWORD sysId) {
+  if (sysId && g_PluginsBySysId) (*g_PluginsBySysId)[sysId] = wpi;
+}
+
+void ReleaseSysId(WrappedPlugin* wpi, DWORD sysId) {
+  if (!sysId || !g_PluginsBySysId) return;
+  SysIdMap::iterator entry = g_PluginsBySysId->find(sysId);
+  if (entry == g_PluginsBySysId->end() || entry->second != wpi) return;
+  for (WrappedPlugin* other = g_FirstInstance; other; other = other->mp_NextInstance) {
+    if (other != wpi && other->m_Info2.SysID == sysId) {
+      entry->second = other;
+      return;
+    }
+  }
+  g_PluginsBySysId->erase(entry);
 }
 
 void WrappedPlugin::ClearExports() {

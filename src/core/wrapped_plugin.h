@@ -97,6 +97,14 @@ class WrappedPlugin {
   GUID m_ApiMessageGuid;
   GUID m_ApiMenuGuid;
   GUID m_ApiInputGuid;
+  // The GUIDs are set by the first configuration pass and then kept.
+  BOOL mb_IdentityFixed;
+  // The last pass could neither read nor create the INI file.
+  BOOL mb_IniUnusable;
+  // Nothing may be written to it (unusable, or marked read-only).
+  BOOL mb_IniReadOnly;
+  // The trace has said that GUIDs were derived instead of stored.
+  BOOL mb_DerivedGuidsTraced;
   int mn_PluginMenuGuids;
   GUID* mp_PluginMenuGuids;
   int mn_DiskMenuGuids;
@@ -104,6 +112,7 @@ class WrappedPlugin {
   int mn_PluginConfigGuids;
   GUID* mp_PluginConfigGuids;
   far2::PluginInfo m_Info2;
+  WrappedPlugin* mp_NextInstance;  // the living instances, newest first
   // Far 3 panel information built from the wrapped library's.
   far3::InfoPanelLine* mp_InfoLines;
   size_t mn_InfoLines;
@@ -150,5 +159,12 @@ class WrappedPlugin {
 
 // Module-wide map from a Far 2 SysID to its instance.
 typedef HeapMap<DWORD, WrappedPlugin*> SysIdMap;
+
+// Points the SysID's entry at this instance (nothing for SysID 0).
+void RegisterSysId(WrappedPlugin* wpi, DWORD sysId);
+// This instance gives up the SysID: an entry that names another instance is
+// left alone; one that names this instance passes to another living
+// instance with the same SysID, or is erased when there is none.
+void ReleaseSysId(WrappedPlugin* wpi, DWORD sysId);
 
 }  // namespace kestrix

@@ -1,5 +1,6 @@
 #include "panels/key_bar.h"
 
+#include "core/guarded_read.h"
 #include "core/wrapped_plugin.h"
 
 namespace kestrix {
@@ -24,7 +25,7 @@ static_assert(LEFT_CTRL_PRESSED == 0x08 && LEFT_ALT_PRESSED == 0x02 && SHIFT_PRE
 
 size_t Far2KeyBarToLabels(const far2::KeyBarTitles* keyBar,
                           far3::KeyBarLabel out[kKeyBarLabelCount]) {
-  if (!keyBar) return 0;
+  if (!keyBar || !CanReadMemory(keyBar, sizeof(*keyBar))) return 0;
   wchar_t* const* rows[7] = {keyBar->Titles,          keyBar->CtrlTitles,
                              keyBar->AltTitles,       keyBar->ShiftTitles,
                              keyBar->CtrlShiftTitles, keyBar->AltShiftTitles,

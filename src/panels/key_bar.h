@@ -17,7 +17,8 @@ constexpr size_t kKeyBarLabelCount = 84;
 
 // Writes one label per non-null title, row by row (plain, Ctrl, Alt, Shift,
 // Ctrl+Shift, Alt+Shift, Ctrl+Alt), F1..F12 within a row, into out; returns
-// the number written (0 for a null key bar). Text pointers are the plugin's.
+// the number written (0 for a null or unreadable key bar). Text pointers are
+// the plugin's.
 size_t Far2KeyBarToLabels(const far2::KeyBarTitles* keyBar,
                           far3::KeyBarLabel out[kKeyBarLabelCount]);
 

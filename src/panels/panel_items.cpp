@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/guarded_read.h"
 #include "core/wrapper_heap.h"
 
 namespace kestrix {
@@ -74,6 +75,8 @@ void Far2FindDataToFar3Item(const far2::FAR_FIND_DATA* src, far3::PluginPanelIte
 far3::PluginPanelItem* Far2PanelItemsToFar3(const far2::PluginPanelItem* items, int count) {
   if (!items || count <= 0 || (size_t)count > SIZE_MAX / sizeof(far3::PluginPanelItem))
     return nullptr;
+  // A count larger than the array would run off the end of the other side's memory.
+  if (!CanReadMemory(items, (size_t)count * sizeof(*items))) return nullptr;
   far3::PluginPanelItem* out =
       static_cast<far3::PluginPanelItem*>(WrapperCalloc((size_t)count, sizeof(*out)));
   if (!out) return nullptr;
@@ -84,7 +87,8 @@ far3::PluginPanelItem* Far2PanelItemsToFar3(const far2::PluginPanelItem* items, 
 far2::PluginPanelItem* Far3PanelItemsToFar2(const far3::PluginPanelItem* items, size_t count) {
   // The Far 2 side counts items in an int.
   if (!items || count == 0 || count > (size_t)INT_MAX ||
-      count > SIZE_MAX / sizeof(far2::PluginPanelItem))
+      count > SIZE_MAX / sizeof(far2::PluginPanelItem) ||
+      !CanReadMemory(items, count * sizeof(*items)))
     return nullptr;
   far2::PluginPanelItem* out =
       static_cast<far2::PluginPanelItem*>(WrapperCalloc(count, sizeof(*out)));

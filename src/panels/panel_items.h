@@ -30,7 +30,8 @@ void Far3PanelItemToFar2(const far3::PluginPanelItem* src, far2::PluginPanelItem
 void Far2FindDataToFar3Item(const far2::FAR_FIND_DATA* src, far3::PluginPanelItem* dst);
 
 // New zero-filled arrays from the private heap, converted item by item; null
-// for a null source, a count of 0 or less, or a count too large to allocate.
+// for a null source, a count of 0 or less, a count too large to allocate, or
+// a source array that cannot be read for that many items.
 // The caller frees the array with WrapperFree.
 far3::PluginPanelItem* Far2PanelItemsToFar3(const far2::PluginPanelItem* items, int count);
 far2::PluginPanelItem* Far3PanelItemsToFar2(const far3::PluginPanelItem* items, size_t count);

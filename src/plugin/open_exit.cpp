@@ -25,6 +25,19 @@ HANDLE CallOpenPlugin(WrappedPlugin* wpi, int from, INT_PTR item) {
   return reinterpret_cast<OpenPluginFn>(wpi->m_Far2Exports.OpenPluginW)(from, item);
 }
 
+// Far 3 takes a macro-call answer from 0x10000 up (other than -1) for a
+// FarMacroCall record and reads through it. Far 2 gave the macro no
+// pointer: a refusal is nothing, a small value stays, and anything else (a
+// panel handle, a pointer of the plugin's) becomes a plain "done".
+HANDLE MacroCallResult(HANDLE far2) {
+  const UINT_PTR value = reinterpret_cast<UINT_PTR>(far2);
+  if (far2 == kFar2Invalid) return nullptr;
+  if (value < 0x10000) return far2;
+  return reinterpret_cast<HANDLE>(1);
+}
+
+bool HasText(const wchar_t* s) { return s && s[0]; }
+
 bool IsZeroGuid(const GUID& g) {
   static const GUID kZero = {};
   return memcmp(&g, &kZero, sizeof(GUID)) == 0;
@@ -130,7 +143,7 @@ HANDLE WINAPI OpenW(WrappedPlugin* wpi, const far3::OpenInfo* info) {
       INT_PTR item = 0;
       int from = MacroOpenFrom(wpi, reinterpret_cast<const far3::OpenMacroInfo*>(info->Data),
                                &item);
-      result = CallOpenPlugin(wpi, from, item);
+      result = MacroCallResult(CallOpenPlugin(wpi, from, item));
     }
     return result;
   }
@@ -178,16 +191,19 @@ HANDLE WINAPI OpenW(WrappedPlugin* wpi, const far3::OpenInfo* info) {
       case far3::OPEN_SHORTCUT: {
         const far3::OpenShortcutInfo* sc =
             reinterpret_cast<const far3::OpenShortcutInfo*>(info->Data);
-        if (e.OpenFilePluginW) {
-          if (sc && sc->HostFile && sc->HostFile[0])
-            result = OpenFileWithData(wpi, sc->HostFile);
-          else if (wpi->m_Info2.PluginMenuStringsNumber == 1)
+        // A folder shortcut carries the data the panel gave for it, which
+        // Far 2 passes back as it is; only a shortcut without any gets a
+        // guess at the plugin's default place.
+        const wchar_t* data = sc ? sc->ShortcutData : nullptr;
+        if (e.OpenFilePluginW && sc && HasText(sc->HostFile)) {
+          result = OpenFileWithData(wpi, sc->HostFile);
+        } else if (e.OpenFilePluginW && !HasText(data)) {
+          if (wpi->m_Info2.PluginMenuStringsNumber == 1)
             result = CallOpenPlugin(wpi, far2::OPEN_PLUGINSMENU, 0);
           else
             result = CallOpenPlugin(wpi, far2::OPEN_COMMANDLINE, reinterpret_cast<INT_PTR>(L""));
         } else {
-          result = CallOpenPlugin(wpi, far2::OPEN_SHORTCUT,
-                                  reinterpret_cast<INT_PTR>(sc ? sc->ShortcutData : nullptr));
+          result = CallOpenPlugin(wpi, far2::OPEN_SHORTCUT, reinterpret_cast<INT_PTR>(data));
         }
         break;
       }
@@ -198,8 +214,12 @@ HANDLE WINAPI OpenW(WrappedPlugin* wpi, const far3::OpenInfo* info) {
                                 reinterpret_cast<INT_PTR>(cmd ? cmd->CommandLine : nullptr));
         break;
       }
+      // From the editor and the viewer the host names the chosen item of
+      // the plugins menu by its GUID; Far 2 wants its index.
       case far3::OPEN_EDITOR:
       case far3::OPEN_VIEWER:
+        result = CallOpenPlugin(wpi, from, index);
+        break;
       case far3::OPEN_FILEPANEL:
         result = CallOpenPlugin(wpi, from, info->Data);
         break;

@@ -161,31 +161,23 @@ void RefreshPluginInfo(WrappedPlugin* wpi) {
   if (wpi->m_Far2Exports.GetPluginInfoW)
     As<void(WINAPI*)(far2::PluginInfo*)>(wpi->m_Far2Exports.GetPluginInfoW)(&wpi->m_Info2);
   DWORD sysId = wpi->m_Info2.SysID;
-  if (g_PluginsBySysId) {
-    if (oldSysId && oldSysId != sysId) g_PluginsBySysId->erase(oldSysId);
-    if (sysId) (*g_PluginsBySysId)[sysId] = wpi;
-  }
+  if (oldSysId != sysId) ReleaseSysId(wpi, oldSysId);
+  RegisterSysId(wpi, sysId);
   if (wpi->mb_LoadOnStartup) wpi->m_Info2.Flags |= far2::PF_PRELOAD;
 }
 
 void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
                     const wchar_t* const* strings, GUID*& guids, int& stored,
                     far3::PluginMenuItem& target) {
-  if (count < 1) return;
+  // Without strings there is nothing to show: Far 3 would read through the
+  // null array.
+  if (count < 1 || !strings) return;
   int report = count;
   if (stored < count || !guids) {
     WrapperFree(guids);
     stored = 0;
     guids = static_cast<GUID*>(WrapperCalloc((size_t)count, sizeof(GUID)));
-    for (int i = 1; i <= count; ++i) {
-      wchar_t key[64], value[128];
-      FormatText(key, 64, keyPattern, i);
-      GetPrivateProfileStringW(kIniSection, key, L"", value, 128, wpi->ms_IniFile);
-      GUID guid;
-      if (!GuidFromText(value, &guid) && !WriteNewGuid(wpi->ms_IniFile, key, &guid)) break;
-      guids[i - 1] = guid;
-      ++stored;
-    }
+    stored = ReadNumberedGuids(wpi, keyPattern, count, guids);
     if (stored < count) report = stored;
   }
   if (report > 0) {

@@ -1,7 +1,9 @@
 #include "services/ui_services.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "core/guarded_read.h"
 #include "core/text_format.h"
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
@@ -22,19 +24,34 @@ const wchar_t kEmptyText[] = L"";
 const DWORD kBreakKeyVkMask = 0x0000FFFF;
 const int kBreakKeyStateShift = 16;
 
-// Far 2 FarMenuItemEx flags that have the same meaning in Far 3; the low
-// 16 bits (a check-mark character) have none.
+// Far 2 FarMenuItemEx flags that have the same meaning in Far 3.
 const DWORD kMenuItemExFlags = far2::MIF_SELECTED | far2::MIF_CHECKED | far2::MIF_SEPARATOR |
                                far2::MIF_DISABLE | far2::MIF_GRAYED | far2::MIF_HIDDEN;
+// Both keep an item's own check-mark character in the low word of the
+// flags; Far 2 also takes a character there without MIF_CHECKED as checked.
+const DWORD kCheckMarkMask = 0x0000FFFF;
+
+// Longest break-key list read before its terminator; a list without one is
+// refused rather than read on.
+const size_t kMaxBreakKeys = 0x10000;
+
+// FarMenuItem.Checked: 1 (or any value without a character) is the usual
+// mark, a value above 1 carries its own character in the low word.
+far3::MENUITEMFLAGS CheckFlags(int checked) {
+  if (!checked) return 0;
+  far3::MENUITEMFLAGS mark = checked > 1 ? (static_cast<DWORD>(checked) & kCheckMarkMask) : 0;
+  return far3::MIF_CHECKED | mark;
+}
 
 void Far2MenuItemToFar3(const far2::FarMenuItem& from, far3::FarMenuItem& to) {
   to.Text = from.Text;
-  to.Flags = (from.Selected ? far3::MIF_SELECTED : 0) | (from.Checked ? far3::MIF_CHECKED : 0) |
+  to.Flags = (from.Selected ? far3::MIF_SELECTED : 0) | CheckFlags(from.Checked) |
              (from.Separator ? far3::MIF_SEPARATOR : 0);
 }
 
 void Far2MenuItemExToFar3(const far2::FarMenuItemEx& from, far3::FarMenuItem& to) {
-  to.Flags = from.Flags & kMenuItemExFlags;
+  const DWORD mark = from.Flags & kCheckMarkMask;
+  to.Flags = (from.Flags & kMenuItemExFlags) | (mark ? far3::MIF_CHECKED | mark : 0);
   to.Text = from.Text;
   to.UserData = static_cast<intptr_t>(from.UserData);
   INPUT_RECORD record;
@@ -61,9 +78,7 @@ far3::FarMenuItem* ConvertMenuItems(DWORD flags, const far2::FarMenuItem* items,
 }
 
 // The Far 3 list ends with an all-zero entry, like the Far 2 one with a 0.
-far3::FarKey* ConvertBreakKeys(const int* keys) {
-  size_t count = 0;
-  while (keys[count]) ++count;
+far3::FarKey* ConvertBreakKeys(const int* keys, size_t count) {
   far3::FarKey* result =
       static_cast<far3::FarKey*>(WrapperCalloc(count + 1, sizeof(far3::FarKey)));
   if (!result) return nullptr;
@@ -94,6 +109,14 @@ unsigned long long MapMessageFlags(DWORD Flags) {
   if (Flags & far2::FMSG_ALLINONE) result |= far3::FMSG_ALLINONE;
   DWORD buttons = Flags & 0x000F0000;
   if (buttons >= far2::FMSG_MB_OK && buttons <= far2::FMSG_MB_RETRYCANCEL) result |= buttons;
+  return result;
+}
+
+unsigned long long MapInputBoxFlags(DWORD Flags) {
+  unsigned long long result =
+      Flags & (far2::FIB_ENABLEEMPTY | far2::FIB_PASSWORD | far2::FIB_EXPANDENV |
+               far2::FIB_NOUSELASTHISTORY | far2::FIB_BUTTONS | far2::FIB_NOAMPERSAND);
+  if (Flags & far2::FIB_EDITPATH) result |= far3::FIB_EDITPATH;
   return result;
 }
 
@@ -138,11 +161,25 @@ int WINAPI Menu(WrappedPlugin* wpi, INT_PTR PluginNumber, int X, int Y, int MaxH
                 const far2::FarMenuItem* Item, int ItemsNumber) {
   TraceScope scope(L"psi2.Menu", wpi->ms_PluginFile);
   if (!Item || ItemsNumber <= 0 || !wpi->psi3.Menu) return -1;
+  // The plugin's arrays may be shorter than it says: read nothing that is
+  // not there, and end the call as for a plugin that faulted.
+  const size_t itemSize =
+      (Flags & far2::FMENU_USEEXT) ? sizeof(far2::FarMenuItemEx) : sizeof(far2::FarMenuItem);
+  if ((size_t)ItemsNumber > SIZE_MAX / itemSize ||
+      !CanReadMemory(Item, (size_t)ItemsNumber * itemSize)) {
+    TraceUnreadable(wpi->ms_PluginFile, L"psi2.Menu: items");
+    return -1;
+  }
+  size_t breakKeyCount = 0;
+  if (BreakKeys && !CountUntilZero(BreakKeys, sizeof(int), kMaxBreakKeys, &breakKeyCount)) {
+    TraceUnreadable(wpi->ms_PluginFile, L"psi2.Menu: break keys");
+    return -1;
+  }
   far3::FarMenuItem* items = ConvertMenuItems(Flags, Item, ItemsNumber);
   if (!items) return -1;
   far3::FarKey* breakKeys = nullptr;
   if (BreakKeys) {
-    breakKeys = ConvertBreakKeys(BreakKeys);
+    breakKeys = ConvertBreakKeys(BreakKeys, breakKeyCount);
     if (!breakKeys) {
       WrapperFree(items);
       return -1;
@@ -161,7 +198,10 @@ int WINAPI Message(WrappedPlugin* wpi, INT_PTR PluginNumber, DWORD Flags,
                    const wchar_t* HelpTopic, const wchar_t* const* Items, int ItemsNumber,
                    int ButtonsNumber) {
   TraceScope scope(L"psi2.Message", wpi->ms_PluginFile);
-  if (!wpi->psi3.Message) return -1;
+  if (!wpi->psi3.Message || ItemsNumber < 0) return -1;
+  // A title and at least one line, unless the items are one text or an
+  // error message (which brings its own line).
+  if (ItemsNumber < 2 && !(Flags & (far2::FMSG_ALLINONE | far2::FMSG_ERRORTYPE))) return -1;
   return static_cast<int>(wpi->psi3.Message(&wpi->m_PluginGuid, &wpi->m_ApiMessageGuid,
                                             MapMessageFlags(Flags), HelpTopic, Items,
                                             static_cast<size_t>(ItemsNumber), ButtonsNumber));
@@ -194,10 +234,9 @@ int WINAPI InputBox(WrappedPlugin* wpi, const wchar_t* Title, const wchar_t* Sub
                     int DestLength, const wchar_t* HelpTopic, DWORD Flags) {
   TraceScope scope(L"psi2.InputBox", wpi->ms_PluginFile);
   if (!wpi->psi3.InputBox) return 0;
-  // The Far 2 FIB_ bits have the same values in Far 3.
   return static_cast<int>(wpi->psi3.InputBox(
       &wpi->m_PluginGuid, &wpi->m_ApiInputGuid, Title, SubTitle, HistoryName, SrcText, DestText,
-      static_cast<size_t>(DestLength), HelpTopic, static_cast<far3::INPUTBOXFLAGS>(Flags)));
+      static_cast<size_t>(DestLength), HelpTopic, MapInputBoxFlags(Flags)));
 }
 
 }  // namespace kestrix

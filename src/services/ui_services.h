@@ -21,6 +21,9 @@ unsigned long long MapHelpFlags(DWORD Flags);
 // move down one bit, FMSG_DOWN goes; a known button set passes, an unknown
 // one (0x70000..0xF0000) is dropped with everything else.
 unsigned long long MapMessageFlags(DWORD Flags);
+// InputBox: the six low bits stay, FIB_EDITPATH moves from 0x01000000 to
+// 0x40; the rest is dropped.
+unsigned long long MapInputBoxFlags(DWORD Flags);
 // Menu: the four low display bits stay, FMENU_CHANGECONSOLETITLE moves to
 // 0x10; FMENU_USEEXT (only the item layout) and the rest are dropped.
 unsigned long long MapMenuFlags(DWORD Flags);
@@ -34,12 +37,16 @@ void WINAPI RestoreScreen(WrappedPlugin* wpi, HANDLE hScreen);
 // A null string flushes the host's text output; it gets an all-zero colour.
 void WINAPI Text(WrappedPlugin* wpi, int X, int Y, int Color, const wchar_t* Str);
 // Item is an array of far2::FarMenuItemEx when Flags has FMENU_USEEXT.
-// No items: -1, and the host is not asked. The host writes the break code
-// straight into *BreakCode.
+// No items: -1, and the host is not asked. Items or break keys that cannot
+// be read as far as the call says: -1 and a trace line. An item's own
+// check-mark character reaches the host in the low word of its flags. The
+// host writes the break code straight into *BreakCode.
 int WINAPI Menu(WrappedPlugin* wpi, INT_PTR PluginNumber, int X, int Y, int MaxHeight,
                 DWORD Flags, const wchar_t* Title, const wchar_t* Bottom,
                 const wchar_t* HelpTopic, const int* BreakKeys, int* BreakCode,
                 const far2::FarMenuItem* Item, int ItemsNumber);
+// A negative count, or fewer than two items without FMSG_ALLINONE or
+// FMSG_ERRORTYPE: -1, and the host is not asked.
 int WINAPI Message(WrappedPlugin* wpi, INT_PTR PluginNumber, DWORD Flags,
                    const wchar_t* HelpTopic, const wchar_t* const* Items, int ItemsNumber,
                    int ButtonsNumber);

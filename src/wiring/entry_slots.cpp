@@ -6,13 +6,23 @@
 #include <type_traits>
 
 #include "core/export_filter.h"
+#include "dialogs/dialog_messages.h"
+#include "dialogs/dialog_procedure.h"
+#include "dialogs/dialog_wrapper.h"
 #include "wiring/init_plugin.h"
 #include "plugin/open_exit.h"
 #include "core/passthrough_entries.h"
+#include "panels/archive_analysis.h"
 #include "panels/dir_lists.h"
+#include "panels/file_operations.h"
+#include "panels/find_data.h"
 #include "panels/panel_control.h"
+#include "panels/panel_info.h"
+#include "panels/panel_input.h"
+#include "plugin/configure_synchro.h"
 #include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
+#include "services/adv_control.h"
 #include "services/plugin_filter_regexp.h"
 #include "services/standard_functions.h"
 #include "services/ui_services.h"
@@ -63,7 +73,6 @@ EntryPoint Slot(Fn fn) {
 }
 
 const UINT_PTR kInvalidHandle = (UINT_PTR)-1;
-const UINT_PTR kNoCompare = (UINT_PTR)-2;
 
 }  // namespace
 
@@ -78,36 +87,36 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_GetGlobalInfoW] = Slot<ENTRY_GetGlobalInfoW>(&GetGlobalInfoW);
   e[ENTRY_GetPluginInfoW] = Slot<ENTRY_GetPluginInfoW>(&GetPluginInfoW);
   e[ENTRY_OpenW] = Slot<ENTRY_OpenW>(&OpenW);
-  e[ENTRY_AnalyseW] = Neutral<ENTRY_AnalyseW>();
-  e[ENTRY_CloseAnalyseW] = Neutral<ENTRY_CloseAnalyseW>();
-  e[ENTRY_ClosePanelW] = Neutral<ENTRY_ClosePanelW>();
-  e[ENTRY_CompareW] = Neutral<ENTRY_CompareW, kNoCompare>();
-  e[ENTRY_ConfigureW] = Neutral<ENTRY_ConfigureW>();
-  e[ENTRY_DeleteFilesW] = Neutral<ENTRY_DeleteFilesW>();
+  e[ENTRY_AnalyseW] = Slot<ENTRY_AnalyseW>(&AnalyseW);
+  e[ENTRY_CloseAnalyseW] = Slot<ENTRY_CloseAnalyseW>(&CloseAnalyseW);
+  e[ENTRY_ClosePanelW] = Slot<ENTRY_ClosePanelW>(&ClosePanelW);
+  e[ENTRY_CompareW] = Slot<ENTRY_CompareW>(&CompareW);
+  e[ENTRY_ConfigureW] = Slot<ENTRY_ConfigureW>(&ConfigureW);
+  e[ENTRY_DeleteFilesW] = Slot<ENTRY_DeleteFilesW>(&DeleteFilesW);
   e[ENTRY_ExitFARW] = Slot<ENTRY_ExitFARW>(&ExitFARW);
-  e[ENTRY_FreeVirtualFindDataW] = Neutral<ENTRY_FreeVirtualFindDataW>();
-  e[ENTRY_GetFilesW] = Neutral<ENTRY_GetFilesW>();
-  e[ENTRY_GetFindDataW] = Neutral<ENTRY_GetFindDataW>();
-  e[ENTRY_FreeFindDataW] = Neutral<ENTRY_FreeFindDataW>();
-  e[ENTRY_GetOpenPanelInfoW] = Neutral<ENTRY_GetOpenPanelInfoW>();
-  e[ENTRY_MakeDirectoryW] = Neutral<ENTRY_MakeDirectoryW>();
-  e[ENTRY_ProcessDialogEventW] = Neutral<ENTRY_ProcessDialogEventW>();
+  e[ENTRY_FreeVirtualFindDataW] = Slot<ENTRY_FreeVirtualFindDataW>(&FreeVirtualFindDataW);
+  e[ENTRY_GetFilesW] = Slot<ENTRY_GetFilesW>(&GetFilesW);
+  e[ENTRY_GetFindDataW] = Slot<ENTRY_GetFindDataW>(&GetFindDataW);
+  e[ENTRY_FreeFindDataW] = Slot<ENTRY_FreeFindDataW>(&FreeFindDataW);
+  e[ENTRY_GetOpenPanelInfoW] = Slot<ENTRY_GetOpenPanelInfoW>(&GetOpenPanelInfoW);
+  e[ENTRY_MakeDirectoryW] = Slot<ENTRY_MakeDirectoryW>(&MakeDirectoryW);
+  e[ENTRY_ProcessDialogEventW] = Slot<ENTRY_ProcessDialogEventW>(&ProcessDialogEventW);
   e[ENTRY_ProcessEditorEventW] = Neutral<ENTRY_ProcessEditorEventW>();
   e[ENTRY_ProcessEditorInputW] = Neutral<ENTRY_ProcessEditorInputW>();
-  e[ENTRY_ProcessPanelEventW] = Neutral<ENTRY_ProcessPanelEventW>();
-  e[ENTRY_ProcessHostFileW] = Neutral<ENTRY_ProcessHostFileW>();
-  e[ENTRY_ProcessPanelInputW] = Neutral<ENTRY_ProcessPanelInputW>();
+  e[ENTRY_ProcessPanelEventW] = Slot<ENTRY_ProcessPanelEventW>(&ProcessPanelEventW);
+  e[ENTRY_ProcessHostFileW] = Slot<ENTRY_ProcessHostFileW>(&ProcessHostFileW);
+  e[ENTRY_ProcessPanelInputW] = Slot<ENTRY_ProcessPanelInputW>(&ProcessPanelInputW);
   e[ENTRY_Unserved25] = Slot<ENTRY_Unserved25>(&UnservedEntry);
-  e[ENTRY_ProcessSynchroEventW] = Neutral<ENTRY_ProcessSynchroEventW>();
+  e[ENTRY_ProcessSynchroEventW] = Slot<ENTRY_ProcessSynchroEventW>(&ProcessSynchroEventW);
   e[ENTRY_ProcessViewerEventW] = Neutral<ENTRY_ProcessViewerEventW>();
-  e[ENTRY_PutFilesW] = Neutral<ENTRY_PutFilesW>();
-  e[ENTRY_SetDirectoryW] = Neutral<ENTRY_SetDirectoryW>();
-  e[ENTRY_SetFindListW] = Neutral<ENTRY_SetFindListW>();
+  e[ENTRY_PutFilesW] = Slot<ENTRY_PutFilesW>(&PutFilesW);
+  e[ENTRY_SetDirectoryW] = Slot<ENTRY_SetDirectoryW>(&SetDirectoryW);
+  e[ENTRY_SetFindListW] = Slot<ENTRY_SetFindListW>(&SetFindListW);
   e[ENTRY_GetCustomDataW] = Slot<ENTRY_GetCustomDataW>(&PassGetCustomData);
   e[ENTRY_FreeCustomDataW] = Slot<ENTRY_FreeCustomDataW>(&PassFreeCustomData);
 
-  e[ENTRY_psi2_DefDlgProc] = Neutral<ENTRY_psi2_DefDlgProc>();
-  e[ENTRY_psi2_SendDlgMessage] = Neutral<ENTRY_psi2_SendDlgMessage>();
+  e[ENTRY_psi2_DefDlgProc] = Slot<ENTRY_psi2_DefDlgProc>(&DefDlgProc);
+  e[ENTRY_psi2_SendDlgMessage] = Slot<ENTRY_psi2_SendDlgMessage>(&SendDlgMessage);
   e[ENTRY_psi2_ShowHelp] = Slot<ENTRY_psi2_ShowHelp>(&ShowHelp);
   e[ENTRY_psi2_SaveScreen] = Slot<ENTRY_psi2_SaveScreen>(&SaveScreen);
   e[ENTRY_psi2_RestoreScreen] = Slot<ENTRY_psi2_RestoreScreen>(&RestoreScreen);
@@ -116,9 +125,9 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_Viewer] = Neutral<ENTRY_psi2_Viewer>();
   e[ENTRY_psi2_Menu] = Slot<ENTRY_psi2_Menu>(&Menu);
   e[ENTRY_psi2_Message] = Slot<ENTRY_psi2_Message>(&Message);
-  e[ENTRY_psi2_DialogInit] = Neutral<ENTRY_psi2_DialogInit, kInvalidHandle>();
-  e[ENTRY_psi2_DialogRun] = Neutral<ENTRY_psi2_DialogRun, (UINT_PTR)-1>();
-  e[ENTRY_psi2_DialogFree] = Neutral<ENTRY_psi2_DialogFree>();
+  e[ENTRY_psi2_DialogInit] = Slot<ENTRY_psi2_DialogInit>(&DialogInit);
+  e[ENTRY_psi2_DialogRun] = Slot<ENTRY_psi2_DialogRun>(&DialogRun);
+  e[ENTRY_psi2_DialogFree] = Slot<ENTRY_psi2_DialogFree>(&DialogFree);
   e[ENTRY_psi2_Control] = Slot<ENTRY_psi2_Control>(&Control);
   e[ENTRY_psi2_GetDirList] = Slot<ENTRY_psi2_GetDirList>(&GetDirList);
   e[ENTRY_psi2_FreeDirList] = Slot<ENTRY_psi2_FreeDirList>(&FreeDirList);
@@ -126,7 +135,7 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_FreePluginDirList] = Slot<ENTRY_psi2_FreePluginDirList>(&FreePluginDirList);
   e[ENTRY_psi2_CmpName] = Slot<ENTRY_psi2_CmpName>(&CmpName);
   e[ENTRY_psi2_GetMsg] = Slot<ENTRY_psi2_GetMsg>(&GetMsg);
-  e[ENTRY_psi2_AdvControl] = Neutral<ENTRY_psi2_AdvControl>();
+  e[ENTRY_psi2_AdvControl] = Slot<ENTRY_psi2_AdvControl>(&AdvControl);
   e[ENTRY_psi2_ViewerControl] = Neutral<ENTRY_psi2_ViewerControl>();
   e[ENTRY_psi2_EditorControl] = Neutral<ENTRY_psi2_EditorControl>();
   e[ENTRY_psi2_InputBox] = Slot<ENTRY_psi2_InputBox>(&InputBox);

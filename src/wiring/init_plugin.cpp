@@ -58,7 +58,6 @@ extern "C" int WINAPI InitPlugin(LoaderInfo* pInfo2) {
     return ReportBadField(pInfo2, L"Far3Build", L"<%ls> Incorrect build # (%u!=%u)",
                           LOADER_FAR3_BUILD, pInfo2->Far3Build, INIT_BAD_FAR3_BUILD);
 
-  if (!g_MainThreadId) g_MainThreadId = GetMainThreadId();
   g_hModule = pInfo2->hWrapper;
 
   WrappedPlugin* wpi = CreateWrapperHeap() ? WrapperNew<WrappedPlugin>(pInfo2) : nullptr;

@@ -170,8 +170,8 @@ TEST_F(Handshake, NoKestrixAnywhereShowsTheLoaderFailure) {
   ASSERT_EQ(0, code) << output;
   EXPECT_TRUE(Contains(output, L"Title         aloneLoader.dll")) << output;
   EXPECT_TRUE(Contains(output, L"Kestrix.dll not found")) << output;
-  EXPECT_TRUE(Contains(output, L"host: Message(")) << output;
-  EXPECT_TRUE(Contains(output, L"returned handle 0x0 (nothing opened)")) << output;
+  EXPECT_TRUE(Contains(output, L"box \"Kestrix\" | \"Kestrix.dll not found:\"")) << output;
+  EXPECT_TRUE(Contains(output, L") -> nothing opened")) << output;
 }
 
 }  // namespace

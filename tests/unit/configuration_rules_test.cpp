@@ -72,3 +72,37 @@ TEST(ConfigurationRules, FormatGuidPlainQuotedAndNull) {
   EXPECT_STREQ(L"\"0123ABCD-4567-89EF-0123-456789ABCDEF\"", FormatGuid(&g, buf, true));
   EXPECT_STREQ(L"00000000-0000-0000-0000-000000000000", FormatGuid(nullptr, buf, false));
 }
+
+TEST(ConfigurationRules, GuidTextWithOrWithoutBracesInEitherCase) {
+  const wchar_t kUpper[] = L"D2E6577E-0A1B-4C2D-8E3F-405162738495";
+  struct Case {
+    const wchar_t* text;
+    bool accepted;
+  } cases[] = {
+      {L"D2E6577E-0A1B-4C2D-8E3F-405162738495", true},
+      {L"d2e6577e-0a1b-4c2d-8e3f-405162738495", true},
+      {L"{D2E6577E-0A1B-4C2D-8E3F-405162738495}", true},
+      {L"{d2e6577e-0A1B-4c2d-8E3F-405162738495}", true},
+      {L"{D2E6577E-0A1B-4C2D-8E3F-405162738495", false},
+      {L"D2E6577E-0A1B-4C2D-8E3F-405162738495}", false},
+      {L"(D2E6577E-0A1B-4C2D-8E3F-405162738495)", false},
+      {L"{{D2E6577E-0A1B-4C2D-8E3F-405162738495}}", false},
+      {L"D2E6577E0A1B4C2D8E3F405162738495", false},
+      {L"D2E6577E-0A1B-4C2D-8E3F-40516273849", false},
+      {L"D2E6577E-0A1B-4C2D-8E3F-4051627384955", false},
+      {L"D2E6577E-0A1B-4C2D-8E3F_405162738495", false},
+      {L"G2E6577E-0A1B-4C2D-8E3F-405162738495", false},
+      {L"not a guid", false},
+      {L"", false},
+  };
+  for (const Case& c : cases) {
+    GUID g = {};
+    EXPECT_EQ(c.accepted, GuidFromText(c.text, &g)) << c.text;
+    if (c.accepted) {
+      wchar_t buf[39];
+      EXPECT_STREQ(kUpper, FormatGuid(&g, buf, false)) << c.text;
+    }
+  }
+  GUID g;
+  EXPECT_FALSE(GuidFromText(nullptr, &g));
+}

@@ -78,15 +78,29 @@ TEST_F(EntrySlotsTest, PassThroughEntries) {
 }
 
 TEST_F(EntrySlotsTest, NotYetTranslatedServicesAnswerNeutrally) {
-  EXPECT_EQ(INVALID_HANDLE_VALUE,
-            (Call<HANDLE, INT_PTR, int, int, int, int, const wchar_t*, void*, unsigned, DWORD, DWORD,
-                  void*, LONG_PTR>(ENTRY_psi2_DialogInit, 0, 0, 0, 10, 10, nullptr, nullptr, 0, 0, 0,
-                                   nullptr, 0)));
   EXPECT_EQ(-1, (Call<int, HANDLE>(ENTRY_psi2_DialogRun, nullptr)));
+  EXPECT_EQ(-1, (Call<int, HANDLE>(ENTRY_psi2_DialogRun, INVALID_HANDLE_VALUE)));
   EXPECT_EQ(-2, (Call<int, void*>(ENTRY_CompareW, nullptr)));
   EXPECT_EQ(nullptr, (Call<void*, void*>(ENTRY_AnalyseW, nullptr)));
   wchar_t line[] = L"text";
   EXPECT_EQ(line, (Call<wchar_t*, wchar_t*, int, int, DWORD>(ENTRY_fsf2_XLat, line, 0, 4, 0)));
+}
+
+// The dialog services are translated: a dialog made through the slot runs
+// to -1 when the instance has no host, and its free gives every block back.
+TEST_F(EntrySlotsTest, DialogSlotsReachTheDialogTranslators) {
+  long before = WrapperHeapLiveBlocks();
+  HANDLE dlg = Call<HANDLE, INT_PTR, int, int, int, int, const wchar_t*, void*, unsigned, DWORD, DWORD,
+                    void*, LONG_PTR>(ENTRY_psi2_DialogInit, 0, 0, 0, 10, 10, L"Topic", nullptr, 0, 0, 0,
+                                     nullptr, 0);
+  ASSERT_NE(nullptr, dlg);
+  ASSERT_NE(INVALID_HANDLE_VALUE, dlg);
+  EXPECT_GT(WrapperHeapLiveBlocks(), before);
+  EXPECT_EQ(-1, (Call<int, HANDLE>(ENTRY_psi2_DialogRun, dlg)));
+  EXPECT_EQ(0, (Call<LONG_PTR, HANDLE, int, int, LONG_PTR>(ENTRY_psi2_SendDlgMessage, dlg, 25, 0, 0)));
+  Call<void, HANDLE>(ENTRY_psi2_DialogFree, dlg);
+  EXPECT_EQ(before, WrapperHeapLiveBlocks());
+  EXPECT_EQ(-1, (Call<int, HANDLE>(ENTRY_psi2_DialogRun, dlg)));
 }
 
 TEST_F(EntrySlotsTest, FilterOffersOptionalExportsOnlyWhenSupported) {

@@ -430,6 +430,65 @@ TEST_P(ImportWalkTest, FindsAndPatchesTheRightEntry) {
 
 INSTANTIATE_TEST_SUITE_P(Images, ImportWalkTest, ::testing::Range(0, static_cast<int>(WalkCases().size())));
 
+// A library may import GetProcAddress through more than one import
+// descriptor (two import libraries naming the same DLL, a delay-load stub);
+// every entry is patched, each in a slot of its own.
+TEST(ImportWalk, EveryEntryOfEveryDescriptorIsPatched) {
+  const ULONG_PTR real = RealGetProcAddress();
+  const ULONG_PTR tick = RealGetTickCount();
+  struct Case {
+    const char* title;
+    std::vector<FakeLibrary> libraries;
+    std::vector<std::pair<size_t, size_t>> patched;  // library, index
+  } const cases[] = {
+      {"two descriptors, bound",
+       {Library("kernel32.dll", {{"GetTickCount", tick}, {"GetProcAddress", real}}),
+        Library("KERNEL32.dll", {{"GetProcAddress", real}})},
+       {{0, 1}, {1, 0}}},
+      {"second descriptor imports by name, bound elsewhere",
+       {Library("kernel32.dll", {{"GetProcAddress", real}}),
+        Library("user32.dll", {{"MessageBoxW", tick}}),
+        Library("kernel32.dll", {{"GetProcAddress", tick}})},
+       {{0, 0}, {2, 0}}},
+      {"one descriptor, two entries", {Library("kernel32.dll", {{"GetProcAddress", real}, {"GetProcAddress", real}})},
+       {{0, 0}, {0, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    FakeImage image(c.libraries);
+    ASSERT_NE(nullptr, image.module());
+    std::vector<ULONG_PTR> found;
+    for (const auto& at : c.patched) found.push_back(*image.Entry(at.first, at.second));
+
+    EXPECT_TRUE(kestrix::HookModule(L"twice.dll", image.module(), true));
+    const kestrix::HookedModuleRecord* record = kestrix::FindHookedModule(image.module());
+    ASSERT_NE(nullptr, record);
+    ASSERT_EQ(c.patched.size(), record->mn_PatchCount);
+    for (size_t i = 0; i < c.patched.size(); ++i) {
+      const ULONG_PTR* entry = image.Entry(c.patched[i].first, c.patched[i].second);
+      EXPECT_EQ(Replacement(), *entry) << i;
+      const kestrix::ImportPatch& p = record->m_Patches[i];
+      EXPECT_EQ(entry, p.mp_Entry) << i;
+      EXPECT_EQ(found[i], p.mn_Found) << i;
+      EXPECT_EQ(0u, p.mn_TableEntry) << i;
+      EXPECT_TRUE(p.mb_Written) << i;
+    }
+    // The other entries keep what they held.
+    for (size_t l = 0; l < c.libraries.size(); ++l) {
+      for (size_t j = 0; j < c.libraries[l].imports.size(); ++j) {
+        bool isPatched = false;
+        for (const auto& at : c.patched) isPatched |= at.first == l && at.second == j;
+        if (!isPatched) {
+          EXPECT_EQ(c.libraries[l].imports[j].value, *image.Entry(l, j)) << l << "/" << j;
+        }
+      }
+    }
+    // Asked again: nothing more to patch.
+    EXPECT_TRUE(kestrix::HookModule(L"twice.dll", image.module(), true));
+    EXPECT_EQ(c.patched.size(), record->mn_PatchCount);
+  }
+}
+
 TEST(ImportWalk, DescriptorWithoutAddressTableLeavesTheHeadersAlone) {
   FakeLibrary lib = Library("kernel32.dll", {{"GetProcAddress", RealGetProcAddress()}});
   lib.addressTable = false;

@@ -127,8 +127,6 @@ TEST_F(OpenTest, MenuOpeningsTurnGuidsBackIntoIndexes) {
 TEST_F(OpenTest, SourcesPassTheirData) {
   far3::OpenCommandLineInfo cmd = {sizeof(cmd), L"cmd args"};
   struct Case { int from; intptr_t data; int far2From; INT_PTR item; } cases[] = {
-    {far3::OPEN_EDITOR, 0x5005, far2::OPEN_EDITOR, 0x5005},
-    {far3::OPEN_VIEWER, 0x6006, far2::OPEN_VIEWER, 0x6006},
     {far3::OPEN_FILEPANEL, 0x7007, far2::OPEN_FILEPANEL, 0x7007},
     {far3::OPEN_COMMANDLINE, reinterpret_cast<intptr_t>(&cmd), far2::OPEN_COMMANDLINE,
      reinterpret_cast<INT_PTR>(cmd.CommandLine)},
@@ -139,6 +137,25 @@ TEST_F(OpenTest, SourcesPassTheirData) {
     ASSERT_EQ(1u, g_calls.size()) << c.from;
     EXPECT_EQ(c.far2From, g_calls[0].from);
     EXPECT_EQ(c.item, g_calls[0].item);
+  }
+}
+
+// From the editor or the viewer the host names the chosen plugins-menu item
+// by GUID and passes no data; the plugin gets the item's index.
+TEST_F(OpenTest, EditorAndViewerMenusPassTheItemIndexFromTheGuid) {
+  struct Case { int from; const GUID* guid; int far2From; INT_PTR item; } cases[] = {
+    {far3::OPEN_EDITOR, &kPlugin1, far2::OPEN_EDITOR, 1},
+    {far3::OPEN_EDITOR, &kPlugin0, far2::OPEN_EDITOR, 0},
+    {far3::OPEN_VIEWER, &kPlugin1, far2::OPEN_VIEWER, 1},
+    {far3::OPEN_VIEWER, &kDisk1, far2::OPEN_VIEWER, 0},  // not a plugins-menu item
+    {far3::OPEN_VIEWER, nullptr, far2::OPEN_VIEWER, 0},
+  };
+  for (const Case& c : cases) {
+    g_calls.clear();
+    Open(c.from, c.guid, 0);
+    ASSERT_EQ(1u, g_calls.size()) << c.from;
+    EXPECT_EQ(c.far2From, g_calls[0].from) << c.from;
+    EXPECT_EQ(c.item, g_calls[0].item) << c.from;
   }
 }
 
@@ -203,6 +220,27 @@ TEST_F(OpenTest, MacroCallsUseTheHostAreaAndTheFirstValue) {
     ASSERT_EQ(1u, g_calls.size());
     EXPECT_EQ(c.far2From, g_calls[0].from) << c.area;
     EXPECT_EQ(expectedItem, g_calls[0].item) << c.area;
+  }
+}
+
+// Far 3 reads a macro-call answer from 0x10000 up as a FarMacroCall record;
+// the plugin's answer becomes what Far 2 gave the macro.
+TEST_F(OpenTest, MacroCallAnswersAreNeverPointersForTheHost) {
+  wpi_->m_Info2.SysID = 0x5678;
+  struct Case { HANDLE far2; HANDLE host; } cases[] = {
+    {INVALID_HANDLE_VALUE, nullptr},
+    {nullptr, nullptr},
+    {reinterpret_cast<HANDLE>(1), reinterpret_cast<HANDLE>(1)},
+    {reinterpret_cast<HANDLE>(0xFFFF), reinterpret_cast<HANDLE>(0xFFFF)},
+    {reinterpret_cast<HANDLE>(0x10000), reinterpret_cast<HANDLE>(1)},
+    {reinterpret_cast<HANDLE>(0x00A41230), reinterpret_cast<HANDLE>(1)},  // a panel handle
+    {reinterpret_cast<HANDLE>(-2), reinterpret_cast<HANDLE>(1)},
+  };
+  for (const Case& c : cases) {
+    g_calls.clear();
+    g_openResult = c.far2;
+    EXPECT_EQ(c.host, Open(far3::OPEN_FROMMACRO, nullptr, 0)) << c.far2;
+    EXPECT_EQ(1u, g_calls.size());
   }
 }
 
@@ -273,21 +311,43 @@ TEST_F(OpenTest, ShortcutsOpenTheHostFileOrTheMenu) {
   ASSERT_EQ(1u, g_calls.size());
   EXPECT_EQ(0, g_calls[0].item);  // a file that does not open is offered with 0 bytes
 
+  // No host file: the shortcut's own data goes to OpenPluginW, as Far 2
+  // passes it, whether or not the module opens files.
   sc.HostFile = nullptr;
   g_calls.clear();
   wpi_->m_Info2.PluginMenuStringsNumber = 1;
   Open(far3::OPEN_SHORTCUT, nullptr, reinterpret_cast<intptr_t>(&sc));
-  wpi_->m_Info2.PluginMenuStringsNumber = 2;
+  sc.HostFile = L"";
   Open(far3::OPEN_SHORTCUT, nullptr, reinterpret_cast<intptr_t>(&sc));
-  wpi_->m_Far2Exports.OpenFilePluginW = nullptr;
-  Open(far3::OPEN_SHORTCUT, nullptr, reinterpret_cast<intptr_t>(&sc));
-  ASSERT_EQ(3u, g_calls.size());
-  EXPECT_EQ(far2::OPEN_PLUGINSMENU, g_calls[0].from);
-  EXPECT_EQ(0, g_calls[0].item);
-  EXPECT_EQ(far2::OPEN_COMMANDLINE, g_calls[1].from);
-  EXPECT_EQ(L"", g_calls[1].name);
-  EXPECT_EQ(far2::OPEN_SHORTCUT, g_calls[2].from);
-  EXPECT_EQ(reinterpret_cast<INT_PTR>(sc.ShortcutData), g_calls[2].item);
+  ASSERT_EQ(2u, g_calls.size());
+  for (const Far2Call& c : g_calls) {
+    EXPECT_EQ("OpenPluginW", c.what);
+    EXPECT_EQ(far2::OPEN_SHORTCUT, c.from);
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(sc.ShortcutData), c.item);
+  }
+
+  // Neither a host file nor data: a module that opens files is opened from
+  // its menu or with an empty command line.
+  const wchar_t* const noData[] = {nullptr, L""};
+  for (const wchar_t* data : noData) {
+    sc.HostFile = nullptr;
+    sc.ShortcutData = data;
+    g_calls.clear();
+    wpi_->m_Far2Exports.OpenFilePluginW = reinterpret_cast<FARPROC>(&FakeOpenFilePlugin);
+    wpi_->m_Info2.PluginMenuStringsNumber = 1;
+    Open(far3::OPEN_SHORTCUT, nullptr, reinterpret_cast<intptr_t>(&sc));
+    wpi_->m_Info2.PluginMenuStringsNumber = 2;
+    Open(far3::OPEN_SHORTCUT, nullptr, reinterpret_cast<intptr_t>(&sc));
+    wpi_->m_Far2Exports.OpenFilePluginW = nullptr;
+    Open(far3::OPEN_SHORTCUT, nullptr, reinterpret_cast<intptr_t>(&sc));
+    ASSERT_EQ(3u, g_calls.size());
+    EXPECT_EQ(far2::OPEN_PLUGINSMENU, g_calls[0].from);
+    EXPECT_EQ(0, g_calls[0].item);
+    EXPECT_EQ(far2::OPEN_COMMANDLINE, g_calls[1].from);
+    EXPECT_EQ(L"", g_calls[1].name);
+    EXPECT_EQ(far2::OPEN_SHORTCUT, g_calls[2].from);
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(data), g_calls[2].item);
+  }
 }
 
 TEST_F(OpenTest, ForcedPrefixOpensTheCommandLineAsAFile) {

@@ -21,34 +21,7 @@ struct Pending {
 };
 
 const Pending kPending[] = {
-    // Panel exports.
-    {ENTRY_AnalyseW, "AnalyseW", "panels"},
-    {ENTRY_CloseAnalyseW, "CloseAnalyseW", "panels"},
-    {ENTRY_ClosePanelW, "ClosePanelW", "panels"},
-    {ENTRY_CompareW, "CompareW", "panels"},
-    {ENTRY_ConfigureW, "ConfigureW", "panels"},
-    {ENTRY_DeleteFilesW, "DeleteFilesW", "panels"},
-    {ENTRY_FreeVirtualFindDataW, "FreeVirtualFindDataW", "panels"},
-    {ENTRY_GetFilesW, "GetFilesW", "panels"},
-    {ENTRY_GetFindDataW, "GetFindDataW", "panels"},
-    {ENTRY_FreeFindDataW, "FreeFindDataW", "panels"},
-    {ENTRY_GetOpenPanelInfoW, "GetOpenPanelInfoW", "panels"},
-    {ENTRY_MakeDirectoryW, "MakeDirectoryW", "panels"},
-    {ENTRY_ProcessPanelEventW, "ProcessPanelEventW", "panels"},
-    {ENTRY_ProcessHostFileW, "ProcessHostFileW", "panels"},
-    {ENTRY_ProcessPanelInputW, "ProcessPanelInputW", "panels"},
-    {ENTRY_ProcessSynchroEventW, "ProcessSynchroEventW", "panels"},
-    {ENTRY_PutFilesW, "PutFilesW", "panels"},
-    {ENTRY_SetDirectoryW, "SetDirectoryW", "panels"},
-    {ENTRY_SetFindListW, "SetFindListW", "panels"},
-    // Dialogs.
-    {ENTRY_ProcessDialogEventW, "ProcessDialogEventW", "dialogs"},
-    {ENTRY_psi2_DefDlgProc, "psi2.DefDlgProc", "dialogs"},
-    {ENTRY_psi2_SendDlgMessage, "psi2.SendDlgMessage", "dialogs"},
-    {ENTRY_psi2_DialogInit, "psi2.DialogInit", "dialogs"},
-    {ENTRY_psi2_DialogRun, "psi2.DialogRun", "dialogs"},
-    {ENTRY_psi2_DialogFree, "psi2.DialogFree", "dialogs"},
-    // Editor, viewer and advanced control.
+    // Editor and viewer.
     {ENTRY_ProcessEditorEventW, "ProcessEditorEventW", "editor"},
     {ENTRY_ProcessEditorInputW, "ProcessEditorInputW", "editor"},
     {ENTRY_ProcessViewerEventW, "ProcessViewerEventW", "editor"},
@@ -56,7 +29,6 @@ const Pending kPending[] = {
     {ENTRY_psi2_Viewer, "psi2.Viewer", "editor"},
     {ENTRY_psi2_ViewerControl, "psi2.ViewerControl", "editor"},
     {ENTRY_psi2_EditorControl, "psi2.EditorControl", "editor"},
-    {ENTRY_psi2_AdvControl, "psi2.AdvControl", "editor"},
 };
 
 class SlotTable : public ::testing::Test {

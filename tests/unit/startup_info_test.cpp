@@ -122,6 +122,25 @@ TEST_F(StartupInfoTest, BrokenMenuKeyIsReplacedAndGroupsUseTheirOwnKeys) {
   EXPECT_EQ(L"", Key(L"PluginMenuGUID1"));
 }
 
+// A count without its string array: the group has no items for the host,
+// and no GUID keys are made for it.
+TEST_F(StartupInfoTest, MenuCountsWithoutStringsAreNoItems) {
+  g_reported.PluginMenuStringsNumber = 2;
+  g_reported.DiskMenuStringsNumber = 1;
+  g_reported.PluginConfigStrings = kThree;
+  g_reported.PluginConfigStringsNumber = 1;
+  far3::PluginInfo pi = Ask();
+  EXPECT_EQ(0u, pi.PluginMenu.Count);
+  EXPECT_EQ(nullptr, pi.PluginMenu.Strings);
+  EXPECT_EQ(nullptr, pi.PluginMenu.Guids);
+  EXPECT_EQ(0u, pi.DiskMenu.Count);
+  EXPECT_EQ(nullptr, pi.DiskMenu.Strings);
+  EXPECT_EQ(1u, pi.PluginConfig.Count);  // the group with strings is unaffected
+  EXPECT_EQ(L"", Key(L"PluginMenuGUID1"));
+  EXPECT_EQ(L"", Key(L"DiskMenuGUID1"));
+  EXPECT_NE(L"", Key(L"PluginConfigGUID1"));
+}
+
 TEST_F(StartupInfoTest, FlagsPassOnlyTheFar3Bits) {
   g_reported.Flags = 0x3F | 0x40 | 0x80000000;
   far3::PluginInfo pi = {};
@@ -170,6 +189,29 @@ TEST_F(StartupInfoTest, SysIdChangeMovesTheMapEntry) {
   EXPECT_EQ(wpi_, (*g_PluginsBySysId)[0x1111]);
   g_reported.SysID = 0x2222;
   Ask();
+  EXPECT_EQ(0u, g_PluginsBySysId->count(0x1111));
+  EXPECT_EQ(wpi_, (*g_PluginsBySysId)[0x2222]);
+}
+
+// Another living instance reported the same SysID last: moving this
+// instance to a new SysID leaves the other one's entry in place.
+TEST_F(StartupInfoTest, SysIdChangeLeavesAnotherInstancesEntry) {
+  g_reported.SysID = 0x1111;
+  Ask();
+  LoaderInfo info = {};
+  WrappedPlugin* other = WrapperNew<WrappedPlugin>(&info);
+  other->mh_Dll = wpi_->mh_Dll;
+  other->lbPsi2 = TRUE;
+  other->m_Far2Exports.GetPluginInfoW = wpi_->m_Far2Exports.GetPluginInfoW;
+  far3::PluginInfo pi = {};
+  pi.StructSize = sizeof(pi);
+  GetPluginInfoW(other, &pi);
+  ASSERT_EQ(other, (*g_PluginsBySysId)[0x1111]);
+  g_reported.SysID = 0x2222;
+  Ask();
+  EXPECT_EQ(other, (*g_PluginsBySysId)[0x1111]);
+  EXPECT_EQ(wpi_, (*g_PluginsBySysId)[0x2222]);
+  WrapperDelete(other);
   EXPECT_EQ(0u, g_PluginsBySysId->count(0x1111));
   EXPECT_EQ(wpi_, (*g_PluginsBySysId)[0x2222]);
 }

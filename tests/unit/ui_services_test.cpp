@@ -141,6 +141,47 @@ TEST_F(UiServices, MessageCancelledByTheUserGivesMinusOne) {
   EXPECT_FALSE(Only("Message").HasText("HelpTopic"));
 }
 
+// Far 2 shows nothing for a negative count, nor for fewer than two items
+// (a title and a line) unless the items are one text or an error message;
+// Far 3 would take a negative count as a huge one and copy past the array.
+TEST_F(UiServices, MessageCountsFar2RefusesNeverReachTheHost) {
+  const wchar_t* const lines[] = {L"Title", L"Line", L"Ok"};
+  const wchar_t* allInOne = L"Title\nLine";
+  struct Case {
+    DWORD flags;
+    int count;
+    bool shown;
+  } const cases[] = {
+      {0, -1, false},
+      {far2::FMSG_ALLINONE, -1, false},
+      {far2::FMSG_ERRORTYPE, -2, false},
+      {far2::FMSG_WARNING, 0, false},
+      {far2::FMSG_MB_OK, 1, false},
+      {0, 2, true},
+      {far2::FMSG_ERRORTYPE, 1, true},
+      {far2::FMSG_ERRORTYPE, 0, true},
+      {far2::FMSG_ALLINONE, 0, true},
+      {far2::FMSG_ALLINONE | far2::FMSG_MB_OK, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "flags 0x" << c.flags << std::dec << " count "
+                                    << c.count);
+    host.ClearCalls();
+    host.AnswerMessage(0);
+    const wchar_t* const* items = (c.flags & far2::FMSG_ALLINONE)
+                                      ? reinterpret_cast<const wchar_t* const*>(allInOne)
+                                      : lines;
+    int result = Message(wpi, 0, c.flags, nullptr, items, c.count, 0);
+    if (c.shown) {
+      EXPECT_EQ(0, result);
+      EXPECT_EQ(c.count, Only("Message").Int("ItemsNumber"));
+    } else {
+      EXPECT_EQ(-1, result);
+      EXPECT_TRUE(host.CallsOf("Message").empty());
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Menu
 
@@ -192,7 +233,11 @@ TEST_F(UiServices, PlainMenuItemsBecomeItemFlags) {
       {L"selected", 1, 0, 0},
       {L"checked", 0, -1, 0},
       {nullptr, 0, 0, 7},
-      {L"all", 2, 3, 4},
+      {L"all", 2, 1, 4},
+      // Checked above 1 is the item's own check-mark character.
+      {L"own mark", 0, L'+', 0},
+      {L"own wide mark", 0, 0x221A, 0},
+      {L"no character in the low word", 0, 0x10000, 0},
   };
   const unsigned long long expected[] = {
       0,
@@ -200,11 +245,15 @@ TEST_F(UiServices, PlainMenuItemsBecomeItemFlags) {
       far3::MIF_CHECKED,
       far3::MIF_SEPARATOR,
       far3::MIF_SELECTED | far3::MIF_CHECKED | far3::MIF_SEPARATOR,
+      far3::MIF_CHECKED | L'+',
+      far3::MIF_CHECKED | 0x221A,
+      far3::MIF_CHECKED,
   };
-  MenuOf(0, nullptr, nullptr, items, 5);
+  const size_t n = sizeof(items) / sizeof(items[0]);
+  MenuOf(0, nullptr, nullptr, items, (int)n);
   HostCall call = Only("Menu");
-  ASSERT_EQ(5u, call.menuItems.size());
-  for (size_t i = 0; i < 5; ++i) {
+  ASSERT_EQ(n, call.menuItems.size());
+  for (size_t i = 0; i < n; ++i) {
     SCOPED_TRACE(i);
     const simhost::RecordedMenuItem& got = call.menuItems[i];
     EXPECT_EQ(expected[i], got.Flags);
@@ -227,8 +276,10 @@ struct ExtendedItemCase {
 };
 
 const ExtendedItemCase kExtendedItems[] = {
-    // The low 16 bits hold a check-mark character; they have no Far 3 meaning.
-    {far2::MIF_SELECTED | L'+', 0, far3::MIF_SELECTED, 0, 0},
+    // The low 16 bits hold the item's own check-mark character, which also
+    // checks the item; Far 3 keeps it in the same place.
+    {far2::MIF_SELECTED | L'+', 0, far3::MIF_SELECTED | far3::MIF_CHECKED | L'+', 0, 0},
+    {far2::MIF_CHECKED | 0x221A, 0, far3::MIF_CHECKED | 0x221A, 0, 0},
     {far2::MIF_CHECKED | far2::MIF_DISABLE, far2::KEY_CTRL | 'A',
      far3::MIF_CHECKED | far3::MIF_DISABLE, 'A', LEFT_CTRL_PRESSED},
     {far2::MIF_GRAYED, 0x10074 /* KEY_F5 */, far3::MIF_GRAYED, VK_F5, 0},
@@ -330,6 +381,91 @@ TEST_F(UiServices, MenuWithoutItemsShowsNothing) {
   EXPECT_EQ(-1, MenuOf(0, nullptr, nullptr, &item, -3));
   EXPECT_EQ(-1, MenuOf(far2::FMENU_USEEXT, nullptr, nullptr, nullptr, 2));
   EXPECT_TRUE(host.CallsOf("Menu").empty());
+}
+
+// The plugin's arrays shorter than the call says: the items end where the
+// readable memory ends, or the break-key list has no terminator before it.
+// Nothing past the end is read, the host is not asked, and a trace line
+// tells why the call ended with -1.
+class EdgePage {
+ public:
+  EdgePage() {
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    page_ = si.dwPageSize;
+    base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE, PAGE_NOACCESS));
+    if (base_) VirtualAlloc(base_, page_, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~EdgePage() {
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+  }
+  // `bytes` bytes that end where the readable memory ends.
+  template <typename T>
+  T* Tail(size_t count) {
+    return reinterpret_cast<T*>(base_ + page_ - count * sizeof(T));
+  }
+  bool ok() const { return base_ != nullptr; }
+
+ private:
+  char* base_ = nullptr;
+  size_t page_ = 0;
+};
+
+TEST_F(UiServices, MenuArraysShorterThanTheirCountEndTheCallWithMinusOne) {
+  EdgePage page;
+  ASSERT_TRUE(page.ok());
+  far2::FarMenuItem* items = page.Tail<far2::FarMenuItem>(2);
+  items[0] = {L"One", 0, 0, 0};
+  items[1] = {L"Two", 0, 0, 0};
+  const int goodKeys[] = {VK_F2, 0};
+
+  struct Case {
+    const char* what;
+    DWORD flags;
+    const void* items;
+    int count;
+    bool unterminatedKeys;
+    const wchar_t* traced;  // null: the menu is shown
+  } const cases[] = {
+      {"all items there", 0, items, 2, false, nullptr},
+      {"one item more than there is", 0, items, 3, false, L"psi2.Menu: items"},
+      {"a count far beyond the array", 0, items, 0x7FFFFFFF, false, L"psi2.Menu: items"},
+      {"extended items, one more", far2::FMENU_USEEXT, page.Tail<far2::FarMenuItemEx>(1), 2, false,
+       L"psi2.Menu: items"},
+      {"break keys without their terminator", 0, items, 2, true, L"psi2.Menu: break keys"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.ClearCalls();
+    host.ClearTrace();
+    const int* keys = goodKeys;
+    if (c.unterminatedKeys) {
+      int* tail = page.Tail<int>(2);
+      tail[0] = VK_F2;
+      tail[1] = VK_F3;  // and then no more memory
+      keys = tail;
+    }
+    // Items for the unterminated-keys case are the two plain ones, placed
+    // where they stay readable.
+    far2::FarMenuItem safe[2] = {{L"One", 0, 0, 0}, {L"Two", 0, 0, 0}};
+    const void* menuItems = c.unterminatedKeys ? safe : c.items;
+    host.AnswerMenu(1);
+    int result = MenuOf(c.flags, keys, nullptr, menuItems, c.count);
+    std::vector<std::wstring> notes = host.TraceLinesContaining(L"cannot be read");
+    if (!c.traced) {
+      EXPECT_EQ(1, result);
+      EXPECT_EQ(1u, host.CallsOf("Menu").size());
+      EXPECT_TRUE(notes.empty());
+    } else {
+      EXPECT_EQ(-1, result);
+      EXPECT_TRUE(host.CallsOf("Menu").empty());
+      ASSERT_EQ(1u, notes.size());
+      EXPECT_EQ(0u, notes[0].find(L"uitest.dll"));
+      EXPECT_NE(std::wstring::npos, notes[0].find(c.traced));
+      // The call still has its begin and end lines around the note.
+      EXPECT_EQ(3u, host.TraceLines().size());
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -457,16 +593,28 @@ TEST_F(UiServices, GetMsgAsksTheHostOnlyForTheModulesOwnStrings) {
   EXPECT_EQ(2u, host.CallsOf("GetMsg").size());
 }
 
-TEST_F(UiServices, InputBoxPassesTheFar2FlagsAsTheLowHalf) {
-  // Far 2 FIB_ENABLEEMPTY 0x1, FIB_PASSWORD 0x2 | FIB_BUTTONS 0x10, an unknown
-  // high bit, all bits: none of them may spread into the high half.
-  const DWORD flags[] = {0, 0x1, 0x2 | 0x10, 0x80000000, 0xFFFFFFFF};
-  for (DWORD f : flags) {
-    SCOPED_TRACE(testing::Message() << std::hex << "Far 2 flags 0x" << f);
+const FlagsCase kInputBoxFlags[] = {
+    {0, 0},
+    {far2::FIB_ENABLEEMPTY, far3::FIB_ENABLEEMPTY},
+    {far2::FIB_PASSWORD | far2::FIB_BUTTONS, far3::FIB_PASSWORD | far3::FIB_BUTTONS},
+    {far2::FIB_EXPANDENV | far2::FIB_NOUSELASTHISTORY | far2::FIB_NOAMPERSAND,
+     far3::FIB_EXPANDENV | far3::FIB_NOUSELASTHISTORY | far3::FIB_NOAMPERSAND},
+    // The path flag moved; in Far 3 the old bit means nothing.
+    {far2::FIB_EDITPATH, far3::FIB_EDITPATH},
+    {far2::FIB_EDITPATH | far2::FIB_BUTTONS, far3::FIB_EDITPATH | far3::FIB_BUTTONS},
+    // Far 2 does not define 0x40 and 0x80; in Far 3 they are path flags.
+    {0x40 | 0x80, 0},
+    {0x80000000, 0},
+    // No bit spreads into the high half.
+    {0xFFFFFFFF, 0x7F},
+};
+
+TEST_F(UiServices, InputBoxFlagsReachTheHostMapped) {
+  for (const FlagsCase& c : kInputBoxFlags) {
+    SCOPED_TRACE(testing::Message() << std::hex << "Far 2 flags 0x" << c.far2);
     host.ClearCalls();
-    InputBox(wpi, L"Title", L"Sub", L"History", L"Source", nullptr, 0, L"Topic", f);
-    EXPECT_EQ(static_cast<unsigned long long>(f),
-              static_cast<unsigned long long>(Only("InputBox").Int("Flags")));
+    InputBox(wpi, L"Title", L"Sub", L"History", L"Source", nullptr, 0, L"Topic", c.far2);
+    EXPECT_EQ(c.far3, static_cast<unsigned long long>(Only("InputBox").Int("Flags")));
   }
 }
 

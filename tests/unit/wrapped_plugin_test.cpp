@@ -78,6 +78,56 @@ TEST_F(WrappedPluginTest, DestructionRemovesOnlyANonZeroSysId) {
   EXPECT_EQ(1u, g_PluginsBySysId->size());
 }
 
+// Two living instances of one plugin share a SysID: the map keeps naming a
+// living one, whichever ends first or moves to another SysID.
+TEST_F(WrappedPluginTest, SysIdEntryStaysWithALivingInstance) {
+  struct Case {
+    const char* name;
+    bool laterEndsFirst;  // else the earlier one ends first
+  } cases[] = {{"the instance the entry names ends", true},
+               {"the other instance ends", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WrappedPlugin* earlier = WrapperNew<WrappedPlugin>(&info_);
+    WrappedPlugin* later = WrapperNew<WrappedPlugin>(&info_);
+    earlier->m_Info2.SysID = later->m_Info2.SysID = 0x4242;
+    RegisterSysId(earlier, 0x4242);
+    RegisterSysId(later, 0x4242);
+    ASSERT_EQ(later, (*g_PluginsBySysId)[0x4242]);
+    WrappedPlugin* ending = c.laterEndsFirst ? later : earlier;
+    WrappedPlugin* staying = c.laterEndsFirst ? earlier : later;
+    WrapperDelete(ending);
+    ASSERT_EQ(1u, g_PluginsBySysId->count(0x4242));
+    EXPECT_EQ(staying, (*g_PluginsBySysId)[0x4242]);
+    WrapperDelete(staying);
+    EXPECT_EQ(0u, g_PluginsBySysId->count(0x4242));
+  }
+}
+
+TEST_F(WrappedPluginTest, ReleasingASysIdLeavesAnotherInstancesEntry) {
+  WrappedPlugin* a = WrapperNew<WrappedPlugin>(&info_);
+  WrappedPlugin* b = WrapperNew<WrappedPlugin>(&info_);
+  RegisterSysId(a, 0x1111);
+  a->m_Info2.SysID = 0x1111;
+  RegisterSysId(b, 0x2222);
+  b->m_Info2.SysID = 0x2222;
+  // b gives up a SysID that a holds: a's entry stays.
+  ReleaseSysId(b, 0x1111);
+  EXPECT_EQ(a, (*g_PluginsBySysId)[0x1111]);
+  // a moves to another SysID: its old entry goes, nobody else has it.
+  a->m_Info2.SysID = 0x3333;
+  ReleaseSysId(a, 0x1111);
+  RegisterSysId(a, 0x3333);
+  EXPECT_EQ(0u, g_PluginsBySysId->count(0x1111));
+  EXPECT_EQ(a, (*g_PluginsBySysId)[0x3333]);
+  EXPECT_EQ(b, (*g_PluginsBySysId)[0x2222]);
+  RegisterSysId(a, 0);  // SysID 0 names nobody
+  EXPECT_EQ(0u, g_PluginsBySysId->count(0));
+  WrapperDelete(a);
+  WrapperDelete(b);
+  EXPECT_TRUE(g_PluginsBySysId->empty());
+}
+
 TEST_F(WrappedPluginTest, DestructionFreesOwnedBuffersButNeverUnloadsTheLibrary) {
   HMODULE lib = LoadLibraryW((testing_support::BinaryFolder() + L"\\stubmodule.dll").c_str());
   ASSERT_NE(nullptr, lib);

@@ -1,0 +1,453 @@
+// kxhost demo: the simulated Far 3 host loads wrapped Far 2 plugins the
+// way a user installs them and tells what happened, step by step: what the
+// user did, what Far 3 shows, then Kestrix's trace and its INI file.
+#include "kxhost_demo.h"
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <cwchar>
+#include <cwctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "call_story.h"
+#include "host_call.h"
+#include "key_names.h"
+#include "module_file.h"
+#include "plugin_folder.h"
+#include "sim_host.h"
+
+namespace kxhost {
+
+using simhost::GuidText;
+using simhost::HostCall;
+using simhost::HostedPlugin;
+using simhost::PluginFolder;
+using simhost::SimHost;
+
+const OptionTable& DemoOptions() {
+  static const OptionTable options = {
+      {L"answer", L"N",
+       L"The button the next message box is answered with: 0 is the first button, -1 is Esc. "
+       L"Given several times, the answers are used in order; without any, the first message box gets 0.",
+       L"--answer 1 far2ui.dll", true},
+      {L"menu", L"N", L"The item the next menu is answered with (-1 is Esc); used in order.",
+       L"--menu 2 far2ui.dll", true},
+      {L"input", L"TEXT", L"The text the user types into the next input box (then Enter); used in order.",
+       L"--input \"C:\\Temp\" far2ui.dll", false},
+      {L"msg", L"TEXT",
+       L"The next entry of the plugin's language table (GetMsg 0, 1, ...), as Far 3 reads it from the "
+       L"plugin's .lng file.",
+       L"--msg \"Greet the user\" --msg \"Ask a question\" far2ui.dll", false},
+      {L"item", L"N", L"The plugins-menu item the user opens (default 0, the first).",
+       L"--item 1 far2ui.dll", true},
+      {L"key", L"NAME",
+       L"A key the user presses in the panel the plugin opened (ProcessPanelInputW); used in order.",
+       L"--key F5 --key CtrlA far2files.dll", false},
+      {L"folder", L"DIR",
+       L"Runs every Far 3 plugin module in an existing folder (every loader, whatever its name) instead of "
+       L"laying out a fresh one; nothing is copied and the folder is left as it is.",
+       L"--folder C:\\Far\\Plugins\\MyPlugin", false},
+      {L"keep", nullptr,
+       L"Keeps the fresh folder (it is removed at the end otherwise) and prints the command that runs it again.",
+       L"--keep far2basic.dll", false},
+      {L"again", nullptr,
+       L"Starts Far 3 a second time from the same folder, as a user does the next day: the GUIDs come back "
+       L"from the INI file.",
+       L"--again far2basic.dll", false},
+      {L"title", L"TEXT", L"A heading printed first (demo scenes name themselves with it).",
+       L"--title \"A message box\" far2ui.dll", false},
+      {L"about", L"TEXT", L"One line under the heading: what the scene shows.",
+       L"--about \"The plugin asks, the user answers No.\" far2ui.dll", false},
+  };
+  return options;
+}
+
+namespace {
+
+std::wstring Hex(unsigned long long value) {
+  wchar_t buffer[32];
+  swprintf(buffer, 32, L"0x%llX", value);
+  return buffer;
+}
+
+std::wstring Quote(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+std::wstring VersionText(const far3::VersionInfo& v) {
+  static const wchar_t* const kStages[] = {L"release", L"alpha", L"beta", L"release candidate"};
+  std::wstring text = std::to_wstring(v.Major) + L"." + std::to_wstring(v.Minor) + L"." +
+                      std::to_wstring(v.Revision) + L"." + std::to_wstring(v.Build);
+  int stage = static_cast<int>(v.Stage);
+  return text + L" " + (stage >= 0 && stage < 4 ? std::wstring(kStages[stage]) : L"stage " + std::to_wstring(stage));
+}
+
+std::wstring PluginFlagsText(unsigned long long flags) {
+  static const struct {
+    unsigned long long bit;
+    const wchar_t* name;
+  } kNames[] = {{far3::PF_PRELOAD, L"PF_PRELOAD"},         {far3::PF_DISABLEPANELS, L"PF_DISABLEPANELS"},
+                {far3::PF_EDITOR, L"PF_EDITOR"},           {far3::PF_VIEWER, L"PF_VIEWER"},
+                {far3::PF_FULLCMDLINE, L"PF_FULLCMDLINE"}, {far3::PF_DIALOG, L"PF_DIALOG"}};
+  std::wstring names;
+  for (const auto& entry : kNames)
+    if (flags & entry.bit) names += (names.empty() ? L"" : L"|") + std::wstring(entry.name);
+  return names.empty() ? L"none" : names;
+}
+
+void PrintMenu(const wchar_t* title, const simhost::MenuCopy& menu) {
+  if (menu.Count == 0) {
+    Line(L"  " + std::wstring(title) + L": no items");
+    return;
+  }
+  Line(L"  " + std::wstring(title) + L":");
+  for (size_t i = 0; i < menu.Strings.size() || i < menu.Guids.size(); ++i) {
+    std::wstring guid = i < menu.Guids.size() ? GuidText(menu.Guids[i]) : std::wstring(L"(no GUID)");
+    std::wstring text = i < menu.Strings.size() ? menu.Strings[i] : std::wstring();
+    Line(L"    [" + std::to_wstring(i) + L"] " + Quote(text) + L"  " + guid);
+  }
+}
+
+// The host's calls since `from`, in the order they happened; returns the new end.
+size_t PrintCallsSince(const SimHost& host, size_t from, const wchar_t* heading = L"In order, the plugin's calls of the host and what Far 3 shows:") {
+  std::vector<HostCall> calls = host.Calls();
+  if (calls.size() > from) {
+    Line(L"  " + std::wstring(heading));
+    for (size_t i = from; i < calls.size(); ++i) Line(L"    " + simhost::CallStory(calls[i]));
+  }
+  return calls.size();
+}
+
+// A text file is shown only when it decodes to text; anything else is
+// described, never dumped.
+bool LooksLikeText(const std::wstring& text) {
+  for (wchar_t c : text)
+    if (c == 0 || (c < 0x20 && c != L'\r' && c != L'\n' && c != L'\t') || c == 0xFFFD) return false;
+  return true;
+}
+
+std::wstring IniEncoding(const std::string& head) {
+  if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF && static_cast<unsigned char>(head[1]) == 0xFE)
+    return L"UTF-16LE with byte-order mark";
+  if (head.size() >= 3 && head.compare(0, 3, "\xEF\xBB\xBF") == 0) return L"UTF-8 with byte-order mark";
+  return L"no byte-order mark, so Windows reads it in the ANSI code page";
+}
+
+std::string ReadHead(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  char buffer[4] = {};
+  DWORD read = 0;
+  ReadFile(file, buffer, sizeof(buffer), &read, nullptr);
+  CloseHandle(file);
+  return std::string(buffer, read);
+}
+
+void PrintIni(const PluginFolder& folder, const std::wstring& loader) {
+  std::wstring ini = simhost::IniNameFor(loader);
+  if (!folder.Exists(ini)) {
+    Line(L"Kestrix wrote no INI file " + ini + L".");
+    return;
+  }
+  std::wstring text = folder.ReadText(ini);
+  if (!LooksLikeText(text)) {
+    Line(L"The INI file " + ini + L" is not text; not shown.");
+    return;
+  }
+  Line(L"The INI file next to the loader, " + ini + L" (" + IniEncoding(ReadHead(folder.File(ini))) +
+       L"); the user may edit the title, description and author:");
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    Line(L"  " + line);
+    start = end + 1;
+  }
+}
+
+struct Session {
+  std::vector<std::wstring> messages;
+  long long item = 0;
+  std::vector<std::wstring> keys;
+};
+
+void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& loader, const Session& session) {
+  Line();
+  Line(L"--- " + loader + L" ---");
+  host.ClearTrace();
+  size_t mark = host.Calls().size();
+
+  Line(L"Far 3 starts, finds the Far 3 plugin module " + loader +
+       L" and loads it; the loader loads Kestrix.dll, which loads the Far 2 plugin.");
+  HostedPlugin* plugin = host.Load(folder.File(loader));
+  if (!plugin->Loaded()) {
+    Line(L"  Far 3 cannot load it: LoadLibraryExW failed with error " + std::to_wstring(plugin->loadError));
+    return;
+  }
+  std::wstring seen, hidden;
+  for (const char* name : SimHost::KnownExports()) {
+    std::wstring wide = simhost::Widen(name);
+    (plugin->HasExport(name) ? seen : hidden) += L" " + wide;
+  }
+  Line(L"  Exports Far 3 sees (" + std::to_wstring(plugin->exports.size()) + L" of " +
+       std::to_wstring(SimHost::KnownExports().size()) + L"):" + seen);
+  Line(L"  Not offered, since the plugin cannot serve them:" + (hidden.empty() ? std::wstring(L" (none)") : hidden));
+
+  Line();
+  Line(L"Far 3 asks who the plugin is (GetGlobalInfoW); Plugins configuration shows this.");
+  simhost::GlobalInfoCopy global = plugin->GetGlobalInfo();
+  // Far 3 reads the plugin's language file now; the demo's table stands in.
+  if (!session.messages.empty()) host.SetMessages(global.Guid, session.messages);
+  Line(L"  Title         " + global.Title);
+  Line(L"  Version       " + VersionText(global.Version));
+  Line(L"  Author        " + global.Author);
+  Line(L"  Description   " + global.Description);
+  Line(L"  MinFarVersion " + VersionText(global.MinFarVersion));
+  Line(L"  GUID          " + GuidText(global.Guid));
+  if (!session.messages.empty())
+    Line(L"  Language file: " + std::to_wstring(session.messages.size()) + L" messages for this GUID");
+  mark = PrintCallsSince(host, mark);
+
+  Line();
+  Line(L"Far 3 hands over its services (SetStartupInfoW); Kestrix gives the plugin the Far 2 ones.");
+  plugin->SetStartupInfo();
+  mark = PrintCallsSince(host, mark, L"The plugin asks the host, in order:");
+
+  Line();
+  Line(L"Far 3 asks for the menu items (GetPluginInfoW); their GUIDs are kept in the INI file.");
+  simhost::PluginInfoCopy info = plugin->GetPluginInfo();
+  Line(L"  Flags " + PluginFlagsText(info.Flags));
+  PrintMenu(L"Plugins menu (F11)", info.PluginMenu);
+  PrintMenu(L"Disks menu (Alt+F1)", info.DiskMenu);
+  PrintMenu(L"Plugins configuration", info.PluginConfig);
+  Line(L"  Command-line prefix " + (info.hasCommandPrefix ? Quote(info.CommandPrefix) : std::wstring(L"none")));
+  mark = PrintCallsSince(host, mark, L"The plugin asks the host, in order:");
+
+  Line();
+  size_t index = session.item >= 0 ? static_cast<size_t>(session.item) : 0;
+  HANDLE panel = nullptr;
+  if (index < info.PluginMenu.Guids.size()) {
+    GUID item = info.PluginMenu.Guids[index];
+    std::wstring text = index < info.PluginMenu.Strings.size() ? info.PluginMenu.Strings[index] : std::wstring();
+    Line(L"The user picks " + Quote(text) + L" in the plugins menu (F11).");
+    panel = plugin->Open(far3::OPEN_PLUGINSMENU, &item);
+    std::wstring result = panel ? L"panel handle " + Hex(reinterpret_cast<UINT_PTR>(panel))
+                                : std::wstring(L"nothing opened");
+    Line(L"  OpenW(" + simhost::OpenFromName(far3::OPEN_PLUGINSMENU) + L", item " + std::to_wstring(index) + L" " +
+         Quote(text) + L") -> " + result);
+    mark = PrintCallsSince(host, mark);
+  } else {
+    Line(L"The plugins menu has no item " + std::to_wstring(index) + L"; nothing is opened.");
+  }
+
+  if (panel) {
+    for (const std::wstring& key : session.keys) {
+      INPUT_RECORD record = {};
+      simhost::KeyNameToRecord(key, &record);  // checked with the options
+      Line();
+      Line(L"The user presses " + key + L" in the plugin's panel.");
+      far3::ProcessPanelInputInfo input = {};
+      input.StructSize = sizeof(input);
+      input.hPanel = panel;
+      input.Rec = record;
+      bool found = false;
+      intptr_t handled = plugin->Call("ProcessPanelInputW", &input, &found);
+      Line(L"  ProcessPanelInputW(" + key + L") -> " +
+           (!found ? std::wstring(L"not offered") : handled ? std::wstring(L"the plugin handled it")
+                                                           : std::wstring(L"left to Far 3")));
+      mark = PrintCallsSince(host, mark);
+    }
+    Line();
+    Line(L"The user closes the panel (ClosePanelW).");
+    far3::ClosePanelInfo close = {};
+    close.StructSize = sizeof(close);
+    close.hPanel = panel;
+    plugin->Call("ClosePanelW", &close);
+    mark = PrintCallsSince(host, mark);
+  }
+
+  Line();
+  Line(L"The user quits Far 3 (ExitFARW); Kestrix unloads the Far 2 plugin.");
+  plugin->ExitFAR();
+  PrintCallsSince(host, mark);
+
+  Line();
+  std::vector<std::wstring> trace = host.TraceLines();
+  Line(L"Kestrix's trace of all this (debugger output, one begin and one end line per call; " +
+       std::to_wstring(trace.size()) + L" lines):");
+  for (const std::wstring& line : trace) Line(L"  " + line);
+  Line();
+  PrintIni(folder, loader);
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  wchar_t full[MAX_PATH];
+  DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  return (n > 0 && n < MAX_PATH) ? std::wstring(full, n) : path;
+}
+
+std::wstring FileName(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
+
+bool IsFile(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The file the user meant: the path as typed, else (for a bare name) the
+// sample plugin of that name next to kxhost.exe. Empty when neither exists.
+std::wstring FindPlugin(const std::wstring& typed) {
+  if (IsFile(typed)) return FullPath(typed);
+  if (typed.find_first_of(L"\\/") == std::wstring::npos) {
+    std::wstring beside = simhost::ExecutableFolder() + typed;
+    if (IsFile(beside)) return beside;
+  }
+  return std::wstring();
+}
+
+std::string Narrow(const std::wstring& text) {
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(bytes > 0 ? bytes : 1), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], bytes, nullptr, nullptr);
+  out.resize(out.size() - 1);
+  return out;
+}
+
+// Several loaders in one folder cannot rely on Kestrix finding "the" Far 2
+// library by itself, so each gets an INI naming its own.
+bool WriteIniNaming(PluginFolder& folder, const std::wstring& loader, const std::wstring& plugin) {
+  GUID guid, dialogs;
+  if (CoCreateGuid(&guid) != S_OK || CoCreateGuid(&dialogs) != S_OK) return false;
+  std::wstring title = plugin.substr(0, plugin.find_last_of(L'.'));
+  std::wstring text = L"[Plugin]\r\nPluginFile=" + plugin + L"\r\nTitle=" + title + L"\r\nGUID=" + GuidText(guid) +
+                      L"\r\nDialogsGUID=" + GuidText(dialogs) + L"\r\n";
+  return folder.WriteBytes(simhost::IniNameFor(loader), Narrow(text));
+}
+
+}  // namespace
+
+int RunDemo(const ParsedArgs& args) {
+  std::wstring existing = args.Last(L"folder");
+  const std::vector<std::wstring>& plugins = args.positional;
+  if (existing.empty() == plugins.empty()) {
+    Error(L"demo: name the Far 2 plugin DLLs, or one folder with --folder (see kxhost demo --help)");
+    return 2;
+  }
+  Session session;
+  session.messages = args.Values(L"msg");
+  session.keys = args.Values(L"key");
+  for (const std::wstring& key : session.keys) {
+    INPUT_RECORD record;
+    if (!simhost::KeyNameToRecord(key, &record)) {
+      Error(L"demo: --key wants a key name like F5, CtrlA or ShiftF2, not \"" + key + L"\"");
+      return 2;
+    }
+  }
+  if (args.Has(L"item")) ParseInteger(args.Last(L"item"), &session.item);
+
+  std::unique_ptr<PluginFolder> folder(new PluginFolder);
+  std::unique_ptr<SimHost> host(new SimHost);
+  auto script = [&](SimHost& h) {
+    bool answered = false;
+    for (const auto& option : args.options) {
+      long long n = 0;
+      if (option.first == L"answer" && ParseInteger(option.second, &n)) {
+        h.AnswerMessage(static_cast<intptr_t>(n));
+        answered = true;
+      } else if (option.first == L"menu" && ParseInteger(option.second, &n)) {
+        h.AnswerMenu(static_cast<intptr_t>(n));
+      } else if (option.first == L"input") {
+        h.AnswerInputBox(option.second);
+      }
+    }
+    if (!answered) h.AnswerMessage(0);
+  };
+  script(*host);
+
+  std::vector<std::wstring> loaders;
+  std::vector<std::wstring> paths;
+  if (!existing.empty()) {
+    if (!folder->Adopt(existing)) {
+      Error(L"demo: no such folder: " + existing);
+      return 1;
+    }
+    for (const std::wstring& name : folder->List(L"*.dll"))
+      if (simhost::IsFar3Module(simhost::ReadModuleFile(folder->File(name)).kind)) loaders.push_back(name);
+    if (loaders.empty()) {
+      Error(L"demo: no Far 3 plugin module (no loader) in " + existing);
+      return 1;
+    }
+  } else {
+    for (const std::wstring& typed : plugins) {
+      std::wstring path = FindPlugin(typed);
+      if (path.empty()) {
+        Error(L"demo: no such file: " + typed);
+        return 1;
+      }
+      paths.push_back(path);
+    }
+  }
+
+  std::wstring title = args.Last(L"title");
+  Line(L"=== " + (title.empty() ? std::wstring(L"Kestrix demo: a simulated Far 3 host") : title) + L" ===");
+  if (args.Has(L"about")) Line(args.Last(L"about"));
+  Line();
+  if (!existing.empty()) {
+    Line(L"The plugin folder " + folder->Path() + L" holds the Far 3 plugin modules:");
+    for (const std::wstring& loader : loaders) Line(L"  " + loader);
+  } else {
+    std::wstring bin = simhost::ExecutableFolder();
+    if (!folder->Create(L"demo")) {
+      Error(L"demo: cannot create a folder under the temp directory");
+      return 1;
+    }
+    Line(L"The user installs the plugin" + std::wstring(paths.size() > 1 ? L"s" : L"") + L" into a fresh folder, " +
+         folder->Path() + L":");
+    if (folder->CopyIn(bin + L"Kestrix.dll"))
+      Line(L"  Kestrix.dll");
+    else
+      Line(L"  (no Kestrix.dll next to kxhost.exe: the loader will report it)");
+    for (const std::wstring& path : paths) {
+      std::wstring name = FileName(path);
+      std::wstring loader = simhost::LoaderNameFor(name);
+      if (!folder->CopyIn(path, name) || !folder->CopyIn(bin + L"KestrixLoader.dll", loader)) {
+        Error(L"demo: cannot copy " + path + L" or KestrixLoader.dll into " + folder->Path());
+        return 1;
+      }
+      Line(L"  " + name + L", the Far 2 plugin, and KestrixLoader.dll copied as " + loader);
+      if (paths.size() > 1 && WriteIniNaming(*folder, loader, name))
+        Line(L"  " + simhost::IniNameFor(loader) + L", naming " + name + L" (several plugins share the folder)");
+      loaders.push_back(loader);
+    }
+  }
+  for (const std::wstring& loader : loaders) RunLoader(*host, *folder, loader, session);
+
+  if (args.Has(L"again")) {
+    host.reset();  // every plugin exits and is unloaded
+    host.reset(new SimHost);
+    script(*host);
+    Line();
+    Line(L"=== Far 3 starts again from the same folder: the GUIDs come back from the INI file ===");
+    for (const std::wstring& loader : loaders) RunLoader(*host, *folder, loader, session);
+  }
+
+  Line();
+  bool fresh = existing.empty();
+  if (fresh && !args.Has(L"keep")) {
+    host.reset();
+    folder->ReleaseModules();
+    if (folder->Remove())
+      Line(L"The folder is removed again (--keep keeps it).");
+    else
+      Line(L"The folder " + folder->Path() + L" could not be removed yet; the next run removes it.");
+  } else {
+    if (fresh) folder->Keep();
+    Line(L"Run again with: kxhost demo --folder " + folder->Path());
+  }
+  return 0;
+}
+
+}  // namespace kxhost

@@ -1,0 +1,20 @@
+// The host's analysis step over the wrapped library: does it open this
+// file? Served by the library's own AnalyseW, or by OpenFilePluginW, which
+// tests and opens in one call.
+#pragma once
+
+#include <windows.h>
+
+#include "api/far3.h"
+
+namespace kestrix {
+
+class WrappedPlugin;
+
+HANDLE WINAPI AnalyseW(WrappedPlugin* wpi, const far3::AnalyseInfo* info);
+void WINAPI CloseAnalyseW(WrappedPlugin* wpi, const far3::CloseAnalyseInfo* info);
+
+// The menu-closing macro posted after a library answered "dealt with" (-2).
+extern const wchar_t kCloseMenuMacro[];
+
+}  // namespace kestrix

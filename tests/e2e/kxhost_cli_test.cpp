@@ -1,0 +1,196 @@
+// kxhost as a user runs it: its help, its errors, the folders it leaves
+// behind (none, unless asked), loaders found by what they export, and
+// script files.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "support/loader_fixture.h"
+
+namespace e2e {
+namespace {
+
+struct ToolRun {
+  int code = 0;
+  std::wstring output;
+};
+
+ToolRun Kxhost(const std::wstring& arguments) {
+  ToolRun run;
+  run.code = RunProcess(L"\"" + BinFolder() + L"kxhost.exe\" " + arguments, &run.output);
+  return run;
+}
+
+// The folder the demo laid out, as it printed it.
+std::wstring DemoFolder(const std::wstring& output) {
+  const std::wstring marker = L"into a fresh folder, ";
+  size_t at = output.find(marker);
+  if (at == std::wstring::npos) return std::wstring();
+  at += marker.size();
+  size_t end = output.find(L":\n", at);
+  return end == std::wstring::npos ? std::wstring() : output.substr(at, end - at);
+}
+
+bool FolderExists(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST(KxhostCli, HelpExplainsEveryDemoOptionWithAnExample) {
+  ToolRun run = Kxhost(L"demo --help");
+  ASSERT_EQ(0, run.code) << run.output;
+  EXPECT_FALSE(Contains(run.output, L"no such file")) << run.output;
+  for (const wchar_t* option : {L"answer", L"menu", L"input", L"msg", L"item", L"key", L"folder", L"keep",
+                                L"again", L"script"}) {
+    EXPECT_TRUE(Contains(run.output, L"  --" + std::wstring(option))) << option << "\n" << run.output;
+    EXPECT_TRUE(Contains(run.output, L"example: kxhost demo --" + std::wstring(option))) << option;
+  }
+  ToolRun top = Kxhost(L"--help");
+  EXPECT_EQ(0, top.code);
+  EXPECT_TRUE(Contains(top.output, L"  demo ")) << top.output;
+  EXPECT_TRUE(Contains(top.output, L"  run ")) << top.output;
+}
+
+TEST(KxhostCli, WrongCommandLinesAreErrors) {
+  struct Case {
+    const wchar_t* arguments;
+    int code;
+    const wchar_t* says;
+  } const kCases[] = {
+      {L"demo --answer x far2basic.dll", 2, L"--answer wants a number, not \"x\""},
+      {L"demo --answer 1x far2basic.dll", 2, L"--answer wants a number, not \"1x\""},
+      {L"demo --menu far2basic.dll", 2, L"--menu wants a number, not \"far2basic.dll\""},
+      {L"demo --item", 2, L"--item needs a value"},
+      {L"demo --key Nonsense far2basic.dll", 2, L"--key wants a key name like F5, CtrlA or ShiftF2, not \"Nonsense\""},
+      {L"demo --colour red far2basic.dll", 2, L"unknown option --colour"},
+      {L"demo", 2, L"name the Far 2 plugin DLLs"},
+      {L"demo --folder C:\\ far2basic.dll", 2, L"name the Far 2 plugin DLLs, or one folder"},
+      {L"frobnicate", 2, L"unknown command \"frobnicate\""},
+      {L"run", 2, L"name one script file"},
+      {L"run C:\\no\\such\\session.kxs", 1, L"cannot read the script file C:\\no\\such\\session.kxs"},
+  };
+  for (const Case& c : kCases) {
+    ToolRun run = Kxhost(c.arguments);
+    EXPECT_EQ(c.code, run.code) << c.arguments << "\n" << run.output;
+    EXPECT_TRUE(Contains(run.output, c.says)) << c.arguments << "\n" << run.output;
+    EXPECT_FALSE(Contains(run.output, L"--- ")) << "nothing may run: " << c.arguments;
+  }
+}
+
+TEST(KxhostCli, AMissingDllIsReportedUnderThePathTyped) {
+  for (const wchar_t* typed : {L"nosuch.dll", L"sub\\dir\\far2basic.dll", L"C:\\nowhere\\far2basic.dll"}) {
+    ToolRun run = Kxhost(L"demo " + std::wstring(typed));
+    EXPECT_EQ(1, run.code) << run.output;
+    EXPECT_TRUE(Contains(run.output, L"no such file: " + std::wstring(typed))) << run.output;
+  }
+  ToolRun folder = Kxhost(L"demo --folder C:\\no\\such\\folder");
+  EXPECT_EQ(1, folder.code);
+  EXPECT_TRUE(Contains(folder.output, L"no such folder: C:\\no\\such\\folder")) << folder.output;
+}
+
+TEST(KxhostCli, TheDemoRemovesItsFolderUnlessKept) {
+  ToolRun run = Kxhost(L"demo far2basic.dll");
+  ASSERT_EQ(0, run.code) << run.output;
+  std::wstring path = DemoFolder(run.output);
+  ASSERT_FALSE(path.empty()) << run.output;
+  EXPECT_FALSE(FolderExists(path)) << path;
+  EXPECT_TRUE(Contains(run.output, L"The folder is removed again")) << run.output;
+
+  ToolRun kept = Kxhost(L"demo --keep far2basic.dll");
+  ASSERT_EQ(0, kept.code) << kept.output;
+  std::wstring keptPath = DemoFolder(kept.output);
+  ASSERT_TRUE(FolderExists(keptPath)) << kept.output;
+  EXPECT_TRUE(Contains(kept.output, L"Run again with: kxhost demo --folder " + keptPath));
+  simhost::PluginFolder adopted;
+  ASSERT_TRUE(adopted.Adopt(keptPath));
+  EXPECT_TRUE(adopted.Exists(L"far2basicLoader.ini"));
+  EXPECT_TRUE(adopted.Remove());
+}
+
+// The user named the loader freely; kxhost finds it by its exports, and
+// skips the Far 2 plugin and Kestrix.dll beside it.
+TEST(KxhostCli, FolderRunsTheLoaderWhateverItsName) {
+  simhost::PluginFolder folder;
+  ASSERT_TRUE(folder.Create(L"anyname"));
+  ASSERT_TRUE(folder.CopyIn(BinFolder() + L"KestrixLoader.dll", L"Basic.dll"));
+  ASSERT_TRUE(folder.CopyIn(BinFolder() + L"Kestrix.dll"));
+  ASSERT_TRUE(folder.CopyIn(BinFolder() + L"far2basic.dll"));
+  ToolRun run = Kxhost(L"demo --folder \"" + folder.Path() + L"\"");
+  ASSERT_EQ(0, run.code) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"--- Basic.dll ---")) << run.output;
+  EXPECT_FALSE(Contains(run.output, L"--- far2basic.dll ---")) << run.output;
+  EXPECT_FALSE(Contains(run.output, L"--- Kestrix.dll ---")) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"\"Basic sample: first\"")) << run.output;
+  EXPECT_TRUE(folder.Exists(L"Basic.ini"));
+}
+
+// An INI file that is not text is described, never dumped.
+TEST(KxhostCli, ABinaryIniFileIsNotShown) {
+  simhost::PluginFolder folder;
+  ASSERT_TRUE(folder.Create(L"binaryini"));
+  ASSERT_TRUE(folder.CopyIn(BinFolder() + L"KestrixLoader.dll", L"Basic.dll"));
+  ASSERT_TRUE(folder.CopyIn(BinFolder() + L"Kestrix.dll"));
+  ASSERT_TRUE(folder.CopyIn(BinFolder() + L"far2basic.dll"));
+  ASSERT_TRUE(folder.WriteBytes(L"Basic.ini", std::string("PK\x03\x04\x00\x01\x02\xFF\xFEjunk\x00\x00\x1B[31m", 20)));
+  ToolRun run = Kxhost(L"demo --folder \"" + folder.Path() + L"\"");
+  ASSERT_EQ(0, run.code) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"The INI file Basic.ini is not text; not shown.")) << run.output;
+  EXPECT_EQ(std::wstring::npos, run.output.find(L'\x1B')) << run.output;
+  EXPECT_FALSE(Contains(run.output, L"junk")) << run.output;
+}
+
+TEST(KxhostCli, AScriptFileFeedsTheSameSessionAsOptions) {
+  simhost::PluginFolder folder;
+  ASSERT_TRUE(folder.Create(L"script"));
+  ASSERT_TRUE(folder.WriteBytes(L"ask.kxs",
+                                "# far2ui asks; the user says No\r\n"
+                                "title Scripted question\r\n"
+                                "plugin far2ui.dll\r\n"
+                                "msg Greet the user\r\nmsg Ask a question\r\nmsg far2ui asks\r\n"
+                                "msg Do you like menus?\r\nmsg &Yes\r\nmsg &No\r\n"
+                                "\r\n"
+                                "answer 1\r\n"));
+  ToolRun run = Kxhost(L"run \"" + folder.File(L"ask.kxs") + L"\"");
+  ASSERT_EQ(0, run.code) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"=== Scripted question ===")) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"\"Do you like menus?\" [Yes] [No] -> the user chose [No]")) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"\"Your answer: &No\"")) << run.output;
+
+  ToolRun options = Kxhost(L"demo --script \"" + folder.File(L"ask.kxs") + L"\" --answer 0");
+  ASSERT_EQ(0, options.code) << options.output;
+  // The script's answer comes first, so the second one is not used.
+  EXPECT_TRUE(Contains(options.output, L"-> the user chose [No]")) << options.output;
+
+  ASSERT_TRUE(folder.WriteBytes(L"bad.kxs", "plugin far2ui.dll\r\nanswer maybe\r\n"));
+  ToolRun bad = Kxhost(L"run \"" + folder.File(L"bad.kxs") + L"\"");
+  EXPECT_EQ(2, bad.code);
+  EXPECT_TRUE(Contains(bad.output, L"--answer wants a number, not \"maybe\"")) << bad.output;
+}
+
+TEST(KxhostCli, TheDemoTellsTheStoryWithNamesAndTexts) {
+  ToolRun run = Kxhost(L"demo far2basic.dll");
+  ASSERT_EQ(0, run.code) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"The user picks \"Basic sample: first\" in the plugins menu (F11).")) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"OpenW(OPEN_PLUGINSMENU, item 0 \"Basic sample: first\") -> panel handle 0x"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, L"Message box \"far2basic\" | \"Open the far2basic panel?\" [Yes] [No] -> the user chose [Yes]"))
+      << run.output;
+  // Host calls are told, not dumped: no pointer-valued arguments.
+  EXPECT_FALSE(Contains(run.output, L"Items=0x")) << run.output;
+  size_t open = run.output.find(L"The user picks");
+  size_t quit = run.output.find(L"The user quits Far 3");
+  size_t trace = run.output.find(L"Kestrix's trace");
+  size_t ini = run.output.find(L"The INI file next to the loader");
+  EXPECT_TRUE(open < quit && quit < trace && trace < ini) << run.output;
+
+  // Keys reach the panel the plugin opened, in order, before it is closed.
+  ToolRun keys = Kxhost(L"demo --key F5 --key CtrlA far2basic.dll");
+  ASSERT_EQ(0, keys.code) << keys.output;
+  size_t f5 = keys.output.find(L"ProcessPanelInputW(F5) -> ");
+  size_t ctrlA = keys.output.find(L"ProcessPanelInputW(CtrlA) -> ");
+  size_t close = keys.output.find(L"The user closes the panel (ClosePanelW).");
+  EXPECT_TRUE(f5 != std::wstring::npos && f5 < ctrlA && ctrlA < close && close != std::wstring::npos) << keys.output;
+}
+
+}  // namespace
+}  // namespace e2e

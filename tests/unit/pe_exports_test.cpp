@@ -1,0 +1,94 @@
+// Export names read from a PE file without loading it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/pe_exports.h"
+#include "support/temp_folder.h"
+
+using namespace kestrix;
+using testing_support::TempFolder;
+
+namespace {
+
+std::string ReadBytes(const std::wstring& path) {
+  std::string bytes;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof(buffer), &got, nullptr) && got) bytes.append(buffer, got);
+  CloseHandle(h);
+  return bytes;
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  WriteFile(h, bytes.data(), (DWORD)bytes.size(), &put, nullptr);
+  CloseHandle(h);
+  return put == bytes.size();
+}
+
+const char* const kNames[] = {"SetStartupInfoW", "GetGlobalInfoW", "OpenPluginW"};
+
+}  // namespace
+
+TEST(PeExports, NamesOfRealModules) {
+  struct Case {
+    const wchar_t* module;
+    bool found[3];
+  } cases[] = {
+      {L"far2basic.dll", {true, false, true}},
+      {L"far3probe.dll", {true, true, false}},
+      {L"stubmodule.dll", {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    std::wstring path = testing_support::BinaryFolder() + L"\\" + c.module;
+    bool found[3] = {true, true, true};
+    ASSERT_TRUE(FileExportsNames(path.c_str(), kNames, 3, found)) << c.module;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(c.found[i], found[i]) << c.module << " " << kNames[i];
+  }
+}
+
+TEST(PeExports, ReadingDoesNotLoadTheModule) {
+  std::wstring path = testing_support::BinaryFolder() + L"\\far2files.dll";
+  ASSERT_EQ(nullptr, GetModuleHandleW(path.c_str()));
+  bool found[3];
+  ASSERT_TRUE(FileExportsNames(path.c_str(), kNames, 3, found));
+  EXPECT_TRUE(found[0]);
+  EXPECT_EQ(nullptr, GetModuleHandleW(path.c_str()));
+}
+
+TEST(PeExports, FilesThatAreNotUsableImagesGiveNoNames) {
+  TempFolder folder;
+  std::string real = ReadBytes(testing_support::BinaryFolder() + L"\\far2basic.dll");
+  ASSERT_GT(real.size(), 4096u);
+  std::string badPe = real;
+  badPe[static_cast<unsigned char>(real[0x3C]) + (static_cast<unsigned char>(real[0x3D]) << 8)] = 'X';
+  std::string hugeLfanew = real;
+  hugeLfanew[0x3C] = hugeLfanew[0x3D] = hugeLfanew[0x3E] = '\x7F';
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"text", std::string(5000, 'x')},
+      {"only the DOS header", real.substr(0, 64)},
+      {"headers without sections", real.substr(0, 1024)},
+      {"no PE signature", badPe},
+      {"NT headers beyond the file", hugeLfanew},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring path = folder.file(L"candidate.dll");
+    ASSERT_TRUE(WriteBytes(path, c.bytes));
+    bool found[3] = {true, true, true};
+    EXPECT_FALSE(FileExportsNames(path.c_str(), kNames, 3, found));
+    for (bool f : found) EXPECT_FALSE(f);
+  }
+  bool found[3] = {true, true, true};
+  EXPECT_FALSE(FileExportsNames(folder.file(L"missing.dll").c_str(), kNames, 3, found));
+  EXPECT_FALSE(found[0]);
+}
