@@ -9,6 +9,7 @@
 #include "kxhost_cli.h"
 #include "kxhost_demo.h"
 #include "kxhost_dialog.h"
+#include "kxhost_panels.h"
 
 namespace kxhost {
 namespace {
@@ -29,6 +30,10 @@ const Command kCommands[] = {
      L"plays the user's clicks, typing and list picks, and prints the dialog when it closes, the plugin's "
      L"messages to it and what the plugin showed afterwards.",
      &DialogOptions(), &RunDialog},
+    {L"panels", L"<Far2PluginDll>",
+     L"Shows Far 3's two file panels over two small folders, runs the first plugins-menu item of a Far 2 plugin "
+     L"against them, and tells what the plugin asked of the panels and what they show afterwards.",
+     &PanelsOptions(), &RunPanels},
     {L"run", L"<script.kxs>",
      L"Runs a script file: a line \"command NAME\" picks the subcommand (default demo), every other line is "
      L"one of its options without the dashes, \"plugin NAME\" names a plugin DLL, '#' starts a comment.",

@@ -175,3 +175,37 @@ TEST_F(PanelServices, RegexPluginFindsAddressesInTheCommandLine) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The demo's panels scene as a user runs it: both panels before and after,
+// with the plugin's selection marked.
+TEST(PanelsScene, ShowsBothPanelsAndTheItemsTheComparePluginSelected) {
+  std::wstring output;
+  int code = RunProcess(L"\"" + BinFolder() + L"kxhost.exe\" panels --filter *.txt far2compare.dll", &output);
+  ASSERT_EQ(0, code) << std::string(output.begin(), output.end());
+  EXPECT_TRUE(Contains(output, L"Far 3 shows its panels"));
+  EXPECT_TRUE(Contains(output, L"picks \"Compare panels\" in the plugins menu"));
+  EXPECT_TRUE(Contains(output, L"FCTL_GETPANELITEM"));
+  EXPECT_TRUE(Contains(output, L"FFCTL_ISFILEINFILTER"));
+  EXPECT_TRUE(Contains(output, L"| 4 files differ"));
+  size_t after = output.find(L"Far 3's panels afterwards");
+  ASSERT_NE(std::wstring::npos, after);
+  std::wstring panels = output.substr(after);
+  EXPECT_TRUE(Contains(panels, L"* todo.txt"));
+  EXPECT_TRUE(Contains(panels, L"* plan.txt"));
+  EXPECT_TRUE(Contains(panels, L"* budget.txt"));
+  EXPECT_FALSE(Contains(panels, L"* notes.txt"));
+  EXPECT_FALSE(Contains(panels, L"* draft.log"));  // the filter kept it out
+  EXPECT_TRUE(Contains(output, L"host lists still out: 0, filters still open: 0"));
+}
+
+TEST(PanelsScene, BadFileOptionIsAnError) {
+  std::wstring output;
+  EXPECT_EQ(2, RunProcess(L"\"" + BinFolder() + L"kxhost.exe\" panels --left nocontent far2compare.dll", &output));
+  EXPECT_TRUE(Contains(output, L"NAME=TEXT"));
+}
+
+}  // namespace
+}  // namespace e2e
