@@ -77,6 +77,7 @@ int RedrawPanel(WrappedPlugin* wpi, HANDLE hPlugin, int Param1, const far2::Pane
 }
 
 int SetPanelDirectory(WrappedPlugin* wpi, HANDLE hPlugin, const wchar_t* name) {
+  if (!name) return 0;
   far3::FarPanelDirectory dir;
   memset(&dir, 0, sizeof(dir));
   dir.StructSize = sizeof(dir);
