@@ -1,236 +1,218 @@
-// kxhost panels: lays out a fresh folder with the plugin, the renamed
-// loader and Kestrix.dll next to two small folders of files, shows Far 3's
-// two file panels over those folders, runs the plugin's first plugins-menu
-// item, and tells what the plugin asked of the panels, what it showed, and
-// the panels afterwards with the items it selected.
+// kxhost panels: a panel session in the simulated Far 3 host. The first
+// plugin opens its panel from the plugins menu; the user's keys follow; a
+// file entered in the panel goes through the host's analysis step over all
+// the plugins given. Each step prints what the user did, what the host did,
+// the panel as Far 3 would draw it, and the Kestrix trace lines of the step.
 #include "kxhost_panels.h"
 
 #include <windows.h>
 
-#include <cstddef>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "file_panels.h"
-#include "host_call.h"
-#include "host_controls.h"
-#include "host_dir_lists.h"
 #include "plugin_folder.h"
+#include "plugin_panel.h"
 #include "sim_host.h"
 
 namespace kxhost {
 
-using simhost::HostCall;
+using simhost::HostedPlugin;
+using simhost::PanelSession;
+using simhost::PluginFolder;
 using simhost::SimHost;
 
 const OptionTable& PanelsOptions() {
   static const OptionTable options = {
-      {L"left", L"NAME=TEXT", L"A file in the left panel's folder with TEXT as its content (default: a small set).",
-       L"--left notes.txt=hello far2compare.dll", false},
-      {L"right", L"NAME=TEXT", L"A file in the right panel's folder with TEXT as its content.",
-       L"--right notes.txt=hello! far2compare.dll", false},
-      {L"filter", L"MASK", L"The mask of the host's panel filter (default *).", L"--filter *.txt far2compare.dll",
-       false},
-      {L"cmdline", L"TEXT", L"The text of Far's command line.", L"--cmdline \"mail ann@example.com\" far2regex.dll",
-       false},
-      {L"title", L"TEXT", L"A heading printed first.", L"--title \"Compare panels\" far2compare.dll", false},
-      {L"about", L"TEXT", L"One line under the heading.", L"--about \"The user compares.\" far2compare.dll", false},
+      {L"key", L"NAME",
+       L"A key the user presses in the panel (Enter, F5, F6, F7, F8, Alt+F6, Ctrl+0, Down, Ins ...) or a "
+       L"typed action: goto:NAME puts the cursor on an item, click:NAME clicks it with the mouse, "
+       L"select:NAME selects it, mkdir:NAME is F7 with "
+       L"NAME typed, put:FILE copies FILE from the other panel in, cmd:TEXT types TEXT on the command line. "
+       L"Used in order.",
+       L"--key goto:docs --key Enter far2panel.dll", false},
+      {L"file", L"NAME=TEXT", L"A file placed in the other panel's folder before the session starts.",
+       L"--file \"notes.txt=hello\" far2panel.dll", false},
+      {L"width", L"N", L"Width of the drawn panel (default 64).", L"--width 80 far2panel.dll", true},
+      {L"trace", L"N", L"Kestrix trace lines shown per step (default 3, 0 for none).",
+       L"--trace 0 far2panel.dll", true},
+      {L"title", L"TEXT", L"A heading printed first.", L"--title \"A panel session\" far2panel.dll", false},
+      {L"about", L"TEXT", L"One line under the heading: what the scene shows.",
+       L"--about \"The user copies a file out.\" far2panel.dll", false},
   };
   return options;
 }
 
 namespace {
 
-bool WriteFileAt(const std::wstring& path, const std::wstring& text) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  std::string bytes(text.begin(), text.end());
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  // One fixed time for every file: equal files look equal.
-  FILETIME time = {0x5A000000, 0x01D9A000};
-  SetFileTime(file, &time, &time, &time);
-  CloseHandle(file);
-  return written == bytes.size();
+std::string Narrow(const std::wstring& text) {
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(bytes > 0 ? bytes : 1), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], bytes, nullptr, nullptr);
+  out.resize(out.size() - 1);
+  return out;
 }
 
-bool Split(const std::wstring& text, std::wstring* name, std::wstring* content) {
-  size_t eq = text.find(L'=');
-  if (eq == std::wstring::npos || eq == 0) return false;
-  *name = text.substr(0, eq);
-  *content = text.substr(eq + 1);
-  return true;
+std::wstring FindPlugin(const std::wstring& typed) {
+  DWORD a = GetFileAttributesW(typed.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) return typed;
+  std::wstring beside = simhost::ExecutableFolder() + typed;
+  a = GetFileAttributesW(beside.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) return beside;
+  return std::wstring();
 }
 
-// "FCTL_GETPANELITEM x26" in the order the commands first came.
-std::wstring Tally(const std::vector<HostCall>& calls, const char* service,
-                   std::wstring (*name)(long long)) {
-  std::vector<long long> order;
-  std::map<long long, int> counts;
-  for (const HostCall& c : calls) {
-    if (c.service != service) continue;
-    long long command = c.Int("Command");
-    if (!counts[command]++) order.push_back(command);
+std::wstring Leaf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
+
+void PrintPicture(const std::wstring& picture) {
+  size_t start = 0;
+  while (start < picture.size()) {
+    size_t end = picture.find(L'\n', start);
+    if (end == std::wstring::npos) end = picture.size();
+    Line(L"    " + picture.substr(start, end - start));
+    start = end + 1;
   }
-  std::wstring text;
-  for (long long command : order) {
-    if (!text.empty()) text += L", ";
-    text += name(command);
-    if (counts[command] > 1) text += L" x" + std::to_wstring(counts[command]);
+}
+
+// What the host did since `from`, and the first trace lines of the step.
+void PrintStep(PanelSession& session, SimHost& host, size_t* mark, size_t traceLines) {
+  const std::vector<std::wstring> calls = session.CallTexts();
+  for (size_t i = *mark; i < calls.size(); ++i) Line(L"  host: " + calls[i]);
+  *mark = calls.size();
+  if (traceLines) {
+    std::vector<std::wstring> trace = host.TraceLines();
+    size_t shown = 0;
+    for (const std::wstring& line : trace) {
+      if (line.find(L"-end-") != std::wstring::npos) continue;
+      if (shown++ == traceLines) {
+        Line(L"  trace: ...");
+        break;
+      }
+      Line(L"  trace: " + line);
+    }
+    host.ClearTrace();
   }
-  return text.empty() ? L"(none)" : text;
-}
-
-std::wstring FilterCommandName(long long command) {
-  const wchar_t* names[] = {L"FFCTL_CREATEFILEFILTER", L"FFCTL_FREEFILEFILTER", L"FFCTL_OPENFILTERSMENU",
-                            L"FFCTL_STARTINGTOFILTER", L"FFCTL_ISFILEINFILTER"};
-  return command >= 0 && command < 5 ? names[command] : std::to_wstring(command);
-}
-
-std::wstring RegExpCommandName(long long command) {
-  const wchar_t* names[] = {L"RECTL_CREATE", L"RECTL_FREE", L"RECTL_COMPILE", L"RECTL_OPTIMIZE",
-                            L"RECTL_MATCHEX", L"RECTL_SEARCHEX", L"RECTL_BRACKETSCOUNT"};
-  return command >= 0 && command < 7 ? names[command] : std::to_wstring(command);
-}
-
-void ShowPanels(simhost::FilePanels& panels, const std::wstring& leftName, const std::wstring& rightName) {
-  // The folders by their short names: the temporary path says nothing.
-  std::wstring text = simhost::FilePanels::DescribePanel(panels.Left(), L"Left", panels.ActiveIndex() == 0);
-  text += simhost::FilePanels::DescribePanel(panels.Right(), L"Right", panels.ActiveIndex() == 1);
-  size_t at;
-  while ((at = text.find(panels.Left().folder)) != std::wstring::npos)
-    text.replace(at, panels.Left().folder.size(), leftName);
-  while ((at = text.find(panels.Right().folder)) != std::wstring::npos)
-    text.replace(at, panels.Right().folder.size(), rightName);
-  Out(text);
-  Line(L"  command line: \"" + panels.CommandLine() + L"\"");
 }
 
 }  // namespace
 
 int RunPanels(const ParsedArgs& args) {
-  if (args.positional.size() != 1) {
-    Error(L"panels: name one Far 2 plugin DLL (see kxhost panels --help)");
+  if (args.positional.empty()) {
+    Error(L"panels: name the panel plugin first, then any plugins that open files (see kxhost panels --help)");
     return 2;
   }
-  std::wstring bin = simhost::ExecutableFolder();
-  std::wstring pluginPath = args.positional[0];
-  if (pluginPath.find(L'\\') == std::wstring::npos && pluginPath.find(L'/') == std::wstring::npos)
-    pluginPath = bin + pluginPath;
-  if (GetFileAttributesW(pluginPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    Error(L"panels: no such file: " + args.positional[0]);
-    return 1;
-  }
-  std::wstring pluginFile = pluginPath.substr(pluginPath.find_last_of(L"\\/") + 1);
-  std::wstring loader = simhost::LoaderNameFor(pluginFile);
-
-  std::vector<std::pair<std::wstring, std::wstring>> leftFiles, rightFiles;
-  for (const auto& option : args.options) {
-    if (option.first != L"left" && option.first != L"right") continue;
-    std::wstring name, content;
-    if (!Split(option.second, &name, &content)) {
-      Error(L"panels: --" + option.first + L" wants NAME=TEXT, not " + option.second);
-      return 2;
+  std::vector<std::wstring> paths;
+  for (const std::wstring& typed : args.positional) {
+    std::wstring found = FindPlugin(typed);
+    if (found.empty()) {
+      Error(L"panels: no plugin file " + typed);
+      return 1;
     }
-    (option.first == L"left" ? leftFiles : rightFiles).push_back({name, content});
+    paths.push_back(found);
   }
-  if (leftFiles.empty() && rightFiles.empty()) {
-    leftFiles = {{L"budget.txt", L"2026: 1200"}, {L"notes.txt", L"call Ann"}, {L"todo.txt", L"buy milk"},
-                 {L"draft.log", L"x"}};
-    rightFiles = {{L"budget.txt", L"2026: 125"}, {L"notes.txt", L"call Ann"}, {L"plan.txt", L"week 1"}};
-  }
+  const size_t width = args.Has(L"width") ? (size_t)_wtoi(args.Last(L"width").c_str()) : 64;
+  const size_t traceLines = args.Has(L"trace") ? (size_t)_wtoi(args.Last(L"trace").c_str()) : 3;
 
   std::wstring title = args.Last(L"title");
-  Line(L"=== " + (title.empty() ? std::wstring(L"Two file panels and a Far 2 plugin") : title) + L" ===");
+  Line(L"=== " + (title.empty() ? std::wstring(L"A panel session in the simulated Far 3 host") : title) + L" ===");
   if (args.Has(L"about")) Line(args.Last(L"about"));
-  Line();
 
-  std::unique_ptr<simhost::PluginFolder> folder(new simhost::PluginFolder);
-  if (!folder->Create(L"panels") || !folder->CopyIn(pluginPath) || !folder->CopyIn(bin + L"Kestrix.dll") ||
-      !folder->CopyIn(bin + L"KestrixLoader.dll", loader)) {
-    Error(L"panels: cannot lay out the plugin folder (are Kestrix.dll and KestrixLoader.dll next to kxhost.exe?)");
+  PluginFolder folder;
+  if (!folder.Create(L"panels")) {
+    Error(L"panels: cannot make a folder under %TEMP%");
     return 1;
   }
-  std::wstring leftDir = folder->File(L"Left"), rightDir = folder->File(L"Right");
-  bool laidOut = CreateDirectoryW(leftDir.c_str(), nullptr) && CreateDirectoryW(rightDir.c_str(), nullptr);
-  for (const auto& f : leftFiles) laidOut = laidOut && WriteFileAt(leftDir + L"\\" + f.first, f.second);
-  for (const auto& f : rightFiles) laidOut = laidOut && WriteFileAt(rightDir + L"\\" + f.first, f.second);
-  if (!laidOut) {
-    Error(L"panels: cannot write the panels' folders");
+  std::wstring bin = simhost::ExecutableFolder();
+  if (!folder.CopyIn(bin + L"Kestrix.dll")) {
+    Error(L"panels: no Kestrix.dll next to kxhost.exe");
     return 1;
   }
-  Line(L"The plugin folder holds " + pluginFile + L", " + loader + L" and Kestrix.dll, and two folders of files,");
-  Line(L"Left and Right, that Far 3 shows in its two file panels.");
-
-  std::unique_ptr<SimHost> host(new SimHost);
-  host->AnswerMessage(0);
-  simhost::ResetHostLists();
-  std::wstring mask = args.Has(L"filter") ? args.Last(L"filter") : L"*";
-  simhost::SetFilterMask(mask);
-  std::unique_ptr<simhost::FilePanels> panels(new simhost::FilePanels(leftDir, rightDir));
-  if (args.Has(L"cmdline")) panels->CommandLine() = args.Last(L"cmdline");
-
-  simhost::HostedPlugin* plugin = host->Load(folder->File(loader));
-  if (!plugin->Loaded()) {
-    Error(L"panels: Far 3 cannot load " + loader);
-    return 1;
+  for (const std::wstring& path : paths) {
+    std::wstring name = Leaf(path);
+    std::wstring loader = simhost::LoaderNameFor(name);
+    if (!folder.CopyIn(bin + L"KestrixLoader.dll", loader) || !folder.CopyIn(path) ||
+        !folder.WriteBytes(simhost::IniNameFor(loader), "[Plugin]\r\nPluginFile=" + Narrow(name) + "\r\n")) {
+      Error(L"panels: cannot lay out " + name);
+      return 1;
+    }
   }
-  plugin->GetGlobalInfo();
-  plugin->SetStartupInfo();
-  simhost::PluginInfoCopy info = plugin->GetPluginInfo();
-  if (info.PluginMenu.Guids.empty()) {
-    Error(L"panels: the plugin has no plugins-menu item");
-    return 2;
+  CreateDirectoryW(folder.File(L"other").c_str(), nullptr);
+  CreateDirectoryW(folder.File(L"temp").c_str(), nullptr);
+  for (const std::wstring& spec : args.Values(L"file")) {
+    size_t eq = spec.find(L'=');
+    std::wstring name = spec.substr(0, eq);
+    std::wstring text = eq == std::wstring::npos ? std::wstring() : spec.substr(eq + 1);
+    folder.WriteBytes(L"other\\" + name, Narrow(text));
   }
-  std::wstring itemText = info.PluginMenu.Strings.empty() ? L"" : info.PluginMenu.Strings[0];
+  Line(L"Plugins in " + folder.Path() + L", the other panel shows " + folder.File(L"other"));
 
-  Line();
-  Line(L"Far 3 shows its panels (\">\" the cursor, \"*\" a selected item):");
-  ShowPanels(*panels, L"Left", L"Right");
-  Line();
-  Line(L"The user presses F11 and picks \"" + itemText + L"\" in the plugins menu" +
-       (mask == L"*" ? L"." : L"; the panel filter lets only " + mask + L" through."));
-  size_t mark = host->Calls().size();
-  host->ClearTrace();
-  plugin->Open(far3::OPEN_PLUGINSMENU, &info.PluginMenu.Guids[0]);
-  std::vector<HostCall> all = host->Calls();
-  std::vector<HostCall> calls(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
-
-  Line();
-  Line(L"What the plugin asked of Far 3 (Far 3 command numbers, records in Far 3 form):");
-  Line(L"  panels:  " + Tally(calls, "PanelControl", &simhost::PanelCommandName));
-  std::wstring filters = Tally(calls, "FileFilterControl", &FilterCommandName);
-  if (filters != L"(none)") Line(L"  filters: " + filters);
-  std::wstring regexps = Tally(calls, "RegExpControl", &RegExpCommandName);
-  if (regexps != L"(none)") Line(L"  regular expressions: " + regexps);
-  for (const HostCall& c : calls)
-    if (c.service == "GetDirList" || c.service == "FreeDirList")
-      Line(L"  " + simhost::Widen(c.service) + (c.service == "GetDirList" ? L" of the active panel's folder"
-                                                                   : L" of " + std::to_wstring(c.Int("nItemsNumber")) + L" items"));
-  for (const HostCall& c : calls) {
-    if (c.service != "Message") continue;
+  int status = 0;
+  {
+    SimHost host;
+    PanelSession session(host, folder.File(L"other"), folder.File(L"temp"));
+    std::vector<HostedPlugin*> plugins;
+    std::vector<simhost::PluginInfoCopy> infos;
+    for (const std::wstring& path : paths) {
+      HostedPlugin* p = host.Load(folder.File(simhost::LoaderNameFor(Leaf(path))));
+      if (!p->Loaded()) {
+        Error(L"panels: the loader of " + Leaf(path) + L" did not load");
+        return 1;
+      }
+      p->GetGlobalInfo();
+      p->SetStartupInfo();
+      infos.push_back(p->GetPluginInfo());
+      plugins.push_back(p);
+      session.AddPlugin(p);
+    }
+    host.ClearTrace();
+    size_t mark = 0;
     Line();
-    Line(L"The plugin shows a message box:");
-    for (const std::wstring& l : c.items) Line(L"  | " + l);
+    const simhost::MenuCopy& menu = infos[0].PluginMenu;
+    if (menu.Guids.empty()) {
+      Line(L"The first plugin has no plugins-menu item; nothing to open.");
+      return 1;
+    }
+    Line(L"User: F11, picks \"" + (menu.Strings.empty() ? std::wstring() : menu.Strings[0]) +
+         L"\" from the plugins menu");
+    GUID item = menu.Guids[0];
+    if (!session.OpenFromPluginsMenu(plugins[0], &item)) {
+      Line(L"  the plugin opened no panel");
+      status = 1;
+    } else {
+      PrintStep(session, host, &mark, traceLines);
+      PrintPicture(session.Render(width));
+      // The whole panel when another one or another folder shows; the
+      // items alone while the user works in the same one.
+      std::wstring shown = session.Top()->Description().title;
+      for (const std::wstring& key : args.Values(L"key")) {
+        Line();
+        Line(L"User: " + key);
+        std::wstring what = session.Press(key);
+        Line(L"  => " + what);
+        PrintStep(session, host, &mark, traceLines);
+        if (!session.Top()) {
+          Line(L"    (no plugin panel: Far 3 shows its file panel)");
+          break;
+        }
+        const bool same = session.Top()->Description().title == shown;
+        shown = session.Top()->Description().title;
+        PrintPicture(session.Render(width, same));
+      }
+    }
+    Line();
+    Line(L"User quits Far 3: open panels close (ClosePanelW), then ExitFARW for every plugin.");
   }
-  panels->Left().Reload(true);
-  panels->Right().Reload(true);
-  Line();
-  Line(L"Far 3's panels afterwards:");
-  ShowPanels(*panels, L"Left", L"Right");
-  Line();
-  Line(L"The start of Kestrix's trace of the run:");
-  std::vector<std::wstring> trace = host->TraceLinesContaining(L"psi2.");
-  for (size_t i = 0; i < trace.size() && i < 8; ++i) Line(L"  " + trace[i]);
-  Line(L"Kestrix traced " + std::to_wstring(host->TraceLinesContaining(L"psi2.Control(").size() / 2) +
-       L" psi2.Control calls (each with a begin and an end line); host lists still out: " +
-       std::to_wstring(simhost::LiveHostLists()) + L", filters still open: " +
-       std::to_wstring(simhost::LiveFileFilters()) + L".");
-  panels.reset();
-  host.reset();
-  return 0;
+  for (const std::wstring& path : paths) {
+    std::wstring log = Leaf(path);
+    log = log.substr(0, log.find_last_of(L'.')) + L".log";
+    if (!folder.Exists(log)) continue;
+    std::wstring text = folder.ReadText(log);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
+    size_t lines = text.empty() ? 0 : 1;
+    for (wchar_t c : text) lines += c == L'\n';
+    Line(L"The plugin's own log " + log + L": " + std::to_wstring(lines) + L" lines; last: " +
+         text.substr(text.find_last_of(L'\n') == std::wstring::npos ? 0 : text.find_last_of(L'\n') + 1));
+  }
+  return status;
 }
 
 }  // namespace kxhost

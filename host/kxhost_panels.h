@@ -1,6 +1,4 @@
-// The panels subcommand of kxhost: Far 3's two file panels over two small
-// folders, a Far 2 plugin run from the plugins menu against them, and the
-// panels as the user sees them afterwards.
+// The panels subcommand of kxhost.
 #pragma once
 
 #include "kxhost_cli.h"

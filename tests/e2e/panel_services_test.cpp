@@ -183,7 +183,7 @@ namespace {
 // with the plugin's selection marked.
 TEST(PanelsScene, ShowsBothPanelsAndTheItemsTheComparePluginSelected) {
   std::wstring output;
-  int code = RunProcess(L"\"" + BinFolder() + L"kxhost.exe\" panels --filter *.txt far2compare.dll", &output);
+  int code = RunProcess(L"\"" + BinFolder() + L"kxhost.exe\" twopanels --filter *.txt far2compare.dll", &output);
   ASSERT_EQ(0, code) << std::string(output.begin(), output.end());
   EXPECT_TRUE(Contains(output, L"Far 3 shows its panels"));
   EXPECT_TRUE(Contains(output, L"picks \"Compare panels\" in the plugins menu"));
@@ -203,7 +203,7 @@ TEST(PanelsScene, ShowsBothPanelsAndTheItemsTheComparePluginSelected) {
 
 TEST(PanelsScene, BadFileOptionIsAnError) {
   std::wstring output;
-  EXPECT_EQ(2, RunProcess(L"\"" + BinFolder() + L"kxhost.exe\" panels --left nocontent far2compare.dll", &output));
+  EXPECT_EQ(2, RunProcess(L"\"" + BinFolder() + L"kxhost.exe\" twopanels --left nocontent far2compare.dll", &output));
   EXPECT_TRUE(Contains(output, L"NAME=TEXT"));
 }
 
