@@ -794,7 +794,10 @@ void WINAPI HostFarRecursiveSearch(const wchar_t* InitDir, const wchar_t* Mask, 
       .AddPtr("Func", reinterpret_cast<const void*>(Func))
       .AddInt("Flags", U(Flags))
       .AddPtr("Param", Param);
-  Stub<long long>(call);
+  Answer<long long>(call, [&](SimHost&) -> long long {
+    HostRecursiveSearch(InitDir, Mask, Func, Flags, Param);
+    return 0;
+  });
 }
 
 size_t WINAPI HostMkTemp(wchar_t* Dest, size_t DestSize, const wchar_t* Prefix) {
