@@ -259,8 +259,11 @@ void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& lo
   host.ClearTrace();
   size_t mark = host.Calls().size();
 
-  Line(L"Far 3 starts, finds the Far 3 plugin module " + loader +
-       L" and loads it; the loader loads Kestrix.dll, which loads the Far 2 plugin.");
+  if (simhost::ReadModuleFile(folder.File(loader)).kind == simhost::ModuleKind::KestrixLoader)
+    Line(L"Far 3 starts, finds the Far 3 plugin module " + loader +
+         L" and loads it; the loader loads Kestrix.dll, which loads the Far 2 plugin.");
+  else
+    Line(L"Far 3 starts, finds the Far 3 plugin module " + loader + L" and loads it (a Far 3 plugin of its own).");
   HostedPlugin* plugin = host.Load(folder.File(loader));
   if (!plugin->Loaded()) {
     Line(L"  Far 3 cannot load it: LoadLibraryExW failed with error " + std::to_wstring(plugin->loadError));
