@@ -287,6 +287,15 @@ void SimEditor::ActOn(const INPUT_RECORD& record) {
         Snapshot();
         text.erase((size_t)m_CurPos, 1);
         Changed(far3::ECTYPE_CHANGED, m_CurLine);
+      } else if (m_CurLine + 1 < (intptr_t)m_Lines.size()) {
+        // At the end of a line Delete joins the next one to it.
+        Snapshot();
+        text.append((size_t)m_CurPos - text.size(), L' ');
+        text += m_Lines[(size_t)m_CurLine + 1].text;
+        m_Lines[(size_t)m_CurLine].eol = m_Lines[(size_t)m_CurLine + 1].eol;
+        m_Lines.erase(m_Lines.begin() + m_CurLine + 1);
+        Changed(far3::ECTYPE_DELETED, m_CurLine + 1);
+        Changed(far3::ECTYPE_CHANGED, m_CurLine);
       }
       break;
     default:
