@@ -14,6 +14,7 @@
 #include "core/wrapper_heap.h"
 #include "host_services.h"
 #include "services/ui_services.h"
+#include "support/edge_page.h"
 #include "sim_host.h"
 
 using namespace kestrix;
@@ -387,29 +388,7 @@ TEST_F(UiServices, MenuWithoutItemsShowsNothing) {
 // readable memory ends, or the break-key list has no terminator before it.
 // Nothing past the end is read, the host is not asked, and a trace line
 // tells why the call ended with -1.
-class EdgePage {
- public:
-  EdgePage() {
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
-    page_ = si.dwPageSize;
-    base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE, PAGE_NOACCESS));
-    if (base_) VirtualAlloc(base_, page_, MEM_COMMIT, PAGE_READWRITE);
-  }
-  ~EdgePage() {
-    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
-  }
-  // `bytes` bytes that end where the readable memory ends.
-  template <typename T>
-  T* Tail(size_t count) {
-    return reinterpret_cast<T*>(base_ + page_ - count * sizeof(T));
-  }
-  bool ok() const { return base_ != nullptr; }
-
- private:
-  char* base_ = nullptr;
-  size_t page_ = 0;
-};
+using testing_support::EdgePage;
 
 TEST_F(UiServices, MenuArraysShorterThanTheirCountEndTheCallWithMinusOne) {
   EdgePage page;
