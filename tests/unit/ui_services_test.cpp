@@ -183,6 +183,27 @@ TEST_F(UiServices, MessageCountsFar2RefusesNeverReachTheHost) {
   }
 }
 
+// An error message tells the error the plugin met: the thread's last error
+// reaches the host as the plugin left it, whatever the translation did
+// before the call (trace lines, reads of the plugin's arrays).
+TEST_F(UiServices, ErrorMessageSeesThePluginsLastError) {
+  const wchar_t* const lines[] = {L"Title", L"Cannot open the file", L"Ok"};
+  const wchar_t* allInOne = L"Title\nCannot open the file";
+  const DWORD errors[] = {ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_SUCCESS};
+  for (DWORD error : errors) {
+    for (DWORD flags : {DWORD(far2::FMSG_ERRORTYPE), DWORD(far2::FMSG_ERRORTYPE | far2::FMSG_ALLINONE)}) {
+      SCOPED_TRACE(testing::Message() << "error " << error << " flags 0x" << std::hex << flags);
+      host.ClearCalls();
+      const wchar_t* const* items = (flags & far2::FMSG_ALLINONE)
+                                        ? reinterpret_cast<const wchar_t* const*>(allInOne)
+                                        : lines;
+      SetLastError(error);
+      Message(wpi, 0, flags, nullptr, items, 3, 1);
+      EXPECT_EQ((long long)error, Only("Message").Int("LastError"));
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Menu
 
