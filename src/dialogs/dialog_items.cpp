@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/guarded_read.h"
 #include "core/wrapper_heap.h"
 #include "input/color_translation.h"
 
@@ -14,8 +15,11 @@ namespace {
 const DWORD kColorBits = far2::DIF_COLORMASK | far2::DIF_SETCOLOR;
 const unsigned long long kLowHalf = 0xFFFFFFFFULL;
 
-// Far 2 list counts are signed; a negative one gives no entries.
-size_t ListCount(int itemsNumber) { return itemsNumber > 0 ? (size_t)itemsNumber : 0; }
+// Far 2 list counts are signed; a negative one gives no entries, and no
+// list is longer than this.
+size_t ListCount(int itemsNumber) {
+  return itemsNumber > 0 && itemsNumber <= 0x100000 ? (size_t)itemsNumber : 0;
+}
 
 }  // namespace
 
@@ -163,7 +167,9 @@ void Far2DialogItemToFar3(const far2::FarDialogItem& src, far3::FarDialogItem& d
       const far2::FarList* list2 = src.ListItems;
       if (!list2) break;
       list3.ItemsNumber = ListCount(list2->ItemsNumber);
-      if (list2->Items && list3.ItemsNumber) {
+      // Entries that are not there are not read: the count crosses alone.
+      if (list2->Items && list3.ItemsNumber &&
+          CanReadMemory(list2->Items, list3.ItemsNumber * sizeof(far2::FarListItem))) {
         list3.Items = static_cast<far3::FarListItem*>(
             WrapperCalloc(list3.ItemsNumber, sizeof(far3::FarListItem)));
         if (list3.Items)

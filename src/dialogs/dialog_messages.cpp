@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/far2.h"
+#include "core/guarded_read.h"
 #include "core/text_format.h"
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
@@ -192,8 +193,11 @@ Translation Translate(const DlgMessageCall& c, int Msg, LONG_PTR Param2, Far3Rec
       if (null) return refuse(), t;
       const far2::FarList* l = As<far2::FarList>(Param2);
       size_t count = l->ItemsNumber > 0 ? (size_t)l->ItemsNumber : 0;
-      // A count without an array has nothing to read.
-      if (count && !l->Items) return refuse(), t;
+      // A count without an array, or longer than it, has nothing to read.
+      if (count && (count > 0x100000 || !CanReadMemory(l->Items, count * sizeof(far2::FarListItem)))) {
+        TraceUnreadable(wpi->ms_PluginFile, L"psi2.SendDlgMessage: list items");
+        return refuse(), t;
+      }
       far3::FarListItem* items = ListItems3(wpi, count);
       if (count && !items) return refuse(), t;
       for (size_t i = 0; i < count; ++i) {

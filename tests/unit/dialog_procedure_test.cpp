@@ -211,7 +211,7 @@ TEST_F(DialogProcedure, MessageConversionTable) {
   p2 = reinterpret_cast<LONG_PTR>(&mouse);
   EXPECT_EQ(far2::DN_MOUSEEVENT, kestrix::Far3DlgMessageToFar2(wpi, far3::DN_INPUT, 0, p2, nullptr));
   mouse.Event.MouseEvent.dwEventFlags = MOUSE_HWHEELED;
-  mouse.Event.MouseEvent.dwButtonState = (DWORD)(-120 << 16);
+  mouse.Event.MouseEvent.dwButtonState = 0xFF880000;  // -120 in the high word
   p2 = reinterpret_cast<LONG_PTR>(&mouse);
   EXPECT_EQ(far2::DN_KEY, kestrix::Far3DlgMessageToFar2(wpi, far3::DN_CONTROLINPUT, 0, p2, nullptr));
   EXPECT_EQ((LONG_PTR)far2::KEY_MSWHEEL_LEFT, p2);
