@@ -259,21 +259,31 @@ void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& lo
   host.ClearTrace();
   size_t mark = host.Calls().size();
 
-  Line(L"Far 3 starts, finds the Far 3 plugin module " + loader +
-       L" and loads it; the loader loads Kestrix.dll, which loads the Far 2 plugin.");
+  if (simhost::ReadModuleFile(folder.File(loader)).kind == simhost::ModuleKind::KestrixLoader)
+    Line(L"Far 3 starts, finds the Far 3 plugin module " + loader +
+         L" and loads it; the loader loads Kestrix.dll, which loads the Far 2 plugin.");
+  else
+    Line(L"Far 3 starts, finds the Far 3 plugin module " + loader + L" and loads it (a Far 3 plugin of its own).");
   HostedPlugin* plugin = host.Load(folder.File(loader));
   if (!plugin->Loaded()) {
     Line(L"  Far 3 cannot load it: LoadLibraryExW failed with error " + std::to_wstring(plugin->loadError));
     return;
   }
-  std::wstring seen, hidden;
+  simhost::ModuleFile file = simhost::ReadModuleFile(folder.File(loader));
+  std::wstring seen, hidden, absent;
   for (const char* name : SimHost::KnownExports()) {
-    std::wstring wide = simhost::Widen(name);
-    (plugin->HasExport(name) ? seen : hidden) += L" " + wide;
+    std::wstring wide = L" " + simhost::Widen(name);
+    if (plugin->HasExport(name))
+      seen += wide;
+    else if (file.Exports(name))
+      hidden += wide;
+    else
+      absent += wide;
   }
   Line(L"  Exports Far 3 sees (" + std::to_wstring(plugin->exports.size()) + L" of " +
        std::to_wstring(SimHost::KnownExports().size()) + L"):" + seen);
-  Line(L"  Not offered, since the plugin cannot serve them:" + (hidden.empty() ? std::wstring(L" (none)") : hidden));
+  if (!hidden.empty()) Line(L"  Hidden from Far 3, since the plugin cannot serve them:" + hidden);
+  if (!absent.empty()) Line(L"  Not in the module at all:" + absent);
 
   Line();
   Line(L"Far 3 asks who the plugin is (GetGlobalInfoW); Plugins configuration shows this.");
