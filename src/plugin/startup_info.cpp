@@ -152,6 +152,11 @@ void WINAPI SetStartupInfoW(WrappedPlugin* wpi, const far3::PluginStartupInfo* i
     As<void(WINAPI*)(const far2::PluginStartupInfo*)>(wpi->m_Far2Exports.SetStartupInfoW)(
         &wpi->psi2);
   RefreshPluginInfo(wpi);
+  // Far 3 with its plugin cache filled opens a menu item by the GUID it
+  // cached, without asking GetPluginInfoW first: the GUIDs are known now.
+  far3::PluginInfo menus;
+  memset(&menus, 0, sizeof(menus));
+  BuildAllMenuGuids(wpi, &menus);
 }
 
 void RefreshPluginInfo(WrappedPlugin* wpi) {
@@ -192,6 +197,17 @@ void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
   }
 }
 
+void BuildAllMenuGuids(WrappedPlugin* wpi, far3::PluginInfo* info) {
+  const far2::PluginInfo& i2 = wpi->m_Info2;
+  BuildMenuGuids(wpi, L"PluginMenuGUID%i", i2.PluginMenuStringsNumber, i2.PluginMenuStrings,
+                 wpi->mp_PluginMenuGuids, wpi->mn_PluginMenuGuids, info->PluginMenu);
+  BuildMenuGuids(wpi, L"DiskMenuGUID%i", i2.DiskMenuStringsNumber, i2.DiskMenuStrings,
+                 wpi->mp_DiskMenuGuids, wpi->mn_DiskMenuGuids, info->DiskMenu);
+  BuildMenuGuids(wpi, L"PluginConfigGUID%i", i2.PluginConfigStringsNumber,
+                 i2.PluginConfigStrings, wpi->mp_PluginConfigGuids, wpi->mn_PluginConfigGuids,
+                 info->PluginConfig);
+}
+
 void WINAPI GetPluginInfoW(WrappedPlugin* wpi, far3::PluginInfo* info) {
   if (!info || info->StructSize == 0) return;
 
@@ -217,15 +233,9 @@ void WINAPI GetPluginInfoW(WrappedPlugin* wpi, far3::PluginInfo* info) {
                                     far2::PF_VIEWER | far2::PF_FULLCMDLINE | far2::PF_DIALOG;
   info->Flags |= (far3::PLUGIN_FLAGS)(wpi->m_Info2.Flags & kPassedFlags);
 
-  const far2::PluginInfo& i2 = wpi->m_Info2;
-  BuildMenuGuids(wpi, L"PluginMenuGUID%i", i2.PluginMenuStringsNumber, i2.PluginMenuStrings,
-                 wpi->mp_PluginMenuGuids, wpi->mn_PluginMenuGuids, info->PluginMenu);
-  BuildMenuGuids(wpi, L"DiskMenuGUID%i", i2.DiskMenuStringsNumber, i2.DiskMenuStrings,
-                 wpi->mp_DiskMenuGuids, wpi->mn_DiskMenuGuids, info->DiskMenu);
-  BuildMenuGuids(wpi, L"PluginConfigGUID%i", i2.PluginConfigStringsNumber,
-                 i2.PluginConfigStrings, wpi->mp_PluginConfigGuids, wpi->mn_PluginConfigGuids,
-                 info->PluginConfig);
+  BuildAllMenuGuids(wpi, info);
 
+  const far2::PluginInfo& i2 = wpi->m_Info2;
   bool ownPrefix = i2.CommandPrefix && i2.CommandPrefix[0];
   if (wpi->ms_ForcePrefix[0] && !ownPrefix && wpi->m_Far2Exports.OpenFilePluginW)
     info->CommandPrefix = wpi->ms_ForcePrefix;

@@ -22,5 +22,8 @@ void BuildFar2Tables(WrappedPlugin* wpi);
 void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
                     const wchar_t* const* strings, GUID*& guids, int& stored,
                     far3::PluginMenuItem& target);
+// The plugins, disks and configuration menus of the plugin information
+// with their GUIDs, into the host's record.
+void BuildAllMenuGuids(WrappedPlugin* wpi, far3::PluginInfo* info);
 
 }  // namespace kestrix
