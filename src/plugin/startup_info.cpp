@@ -174,11 +174,11 @@ void RefreshPluginInfo(WrappedPlugin* wpi) {
 
 void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
                     const wchar_t* const* strings, GUID*& guids, int& stored,
-                    far3::PluginMenuItem& target) {
+                    far3::PluginMenuItem& target, bool stringsReadable) {
   // Without strings there is nothing to show: Far 3 would read through the
   // null array, or past the end of one shorter than its count.
   if (count < 1 || !strings) return;
-  if (!CanReadMemory(strings, (size_t)count * sizeof(*strings))) {
+  if (!stringsReadable && !CanReadMemory(strings, (size_t)count * sizeof(*strings))) {
     TraceUnreadable(wpi->ms_PluginFile, L"GetPluginInfoW: menu strings");
     return;
   }
@@ -197,15 +197,44 @@ void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
   }
 }
 
+namespace {
+
+// A plugin keeps its menu string arrays side by side (static arrays of one
+// image section); one look at the memory from the first to the end of the
+// last then answers for all three. False when they lie far apart or
+// anything between them cannot be read: each is looked at on its own.
+bool MenuArraysReadableTogether(const far2::PluginInfo& i2) {
+  const int counts[] = {i2.PluginMenuStringsNumber, i2.DiskMenuStringsNumber,
+                        i2.PluginConfigStringsNumber};
+  const wchar_t* const* const arrays[] = {i2.PluginMenuStrings, i2.DiskMenuStrings,
+                                          i2.PluginConfigStrings};
+  const size_t kMaxSpan = 64 * 1024;
+  ULONG_PTR low = ~ULONG_PTR(0), high = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (counts[i] < 1 || !arrays[i]) continue;
+    if ((size_t)counts[i] > kMaxSpan / sizeof(*arrays[i])) return false;
+    const ULONG_PTR start = reinterpret_cast<ULONG_PTR>(arrays[i]);
+    const ULONG_PTR end = start + (size_t)counts[i] * sizeof(*arrays[i]);
+    if (end < start) return false;
+    if (start < low) low = start;
+    if (end > high) high = end;
+  }
+  if (high <= low || high - low > kMaxSpan) return false;
+  return CanReadMemory(reinterpret_cast<const void*>(low), high - low);
+}
+
+}  // namespace
+
 void BuildAllMenuGuids(WrappedPlugin* wpi, far3::PluginInfo* info) {
   const far2::PluginInfo& i2 = wpi->m_Info2;
+  const bool readable = MenuArraysReadableTogether(i2);
   BuildMenuGuids(wpi, L"PluginMenuGUID%i", i2.PluginMenuStringsNumber, i2.PluginMenuStrings,
-                 wpi->mp_PluginMenuGuids, wpi->mn_PluginMenuGuids, info->PluginMenu);
+                 wpi->mp_PluginMenuGuids, wpi->mn_PluginMenuGuids, info->PluginMenu, readable);
   BuildMenuGuids(wpi, L"DiskMenuGUID%i", i2.DiskMenuStringsNumber, i2.DiskMenuStrings,
-                 wpi->mp_DiskMenuGuids, wpi->mn_DiskMenuGuids, info->DiskMenu);
+                 wpi->mp_DiskMenuGuids, wpi->mn_DiskMenuGuids, info->DiskMenu, readable);
   BuildMenuGuids(wpi, L"PluginConfigGUID%i", i2.PluginConfigStringsNumber,
                  i2.PluginConfigStrings, wpi->mp_PluginConfigGuids, wpi->mn_PluginConfigGuids,
-                 info->PluginConfig);
+                 info->PluginConfig, readable);
 }
 
 void WINAPI GetPluginInfoW(WrappedPlugin* wpi, far3::PluginInfo* info) {
