@@ -1,6 +1,6 @@
 // The entry slots handed to a loader: all filled, the pass-through and
-// filter entries behave, unbuilt services answer their neutral value, and
-// the module exports nothing but InitPlugin.
+// filter entries behave, translators given nothing to work on answer their
+// neutral value, and the module exports nothing but InitPlugin.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,7 +77,9 @@ TEST_F(EntrySlotsTest, PassThroughEntries) {
   EXPECT_EQ(3, (Call<int, const wchar_t*>(ENTRY_fsf2_GetNumberOfLinks, L"abc")));
 }
 
-TEST_F(EntrySlotsTest, NotYetTranslatedServicesAnswerNeutrally) {
+// Through their slots, with no handle, no host and no wrapped export to
+// call: the neutral answer of each.
+TEST_F(EntrySlotsTest, TranslatorsWithNothingToWorkOnAnswerNeutrally) {
   EXPECT_EQ(-1, (Call<int, HANDLE>(ENTRY_psi2_DialogRun, nullptr)));
   EXPECT_EQ(-1, (Call<int, HANDLE>(ENTRY_psi2_DialogRun, INVALID_HANDLE_VALUE)));
   EXPECT_EQ(-2, (Call<int, void*>(ENTRY_CompareW, nullptr)));
