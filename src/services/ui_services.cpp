@@ -199,6 +199,10 @@ int WINAPI Menu(WrappedPlugin* wpi, INT_PTR PluginNumber, int X, int Y, int MaxH
 int WINAPI Message(WrappedPlugin* wpi, INT_PTR PluginNumber, DWORD Flags,
                    const wchar_t* HelpTopic, const wchar_t* const* Items, int ItemsNumber,
                    int ButtonsNumber) {
+  // An error message words the thread's last error: keep the plugin's
+  // through the trace and the checks below (the system's debug output may
+  // set it).
+  const DWORD lastError = GetLastError();
   TraceScope scope(L"psi2.Message", wpi->ms_PluginFile);
   if (!wpi->psi3.Message || ItemsNumber < 0) return -1;
   // A title and at least one line, unless the items are one text or an
@@ -215,6 +219,7 @@ int WINAPI Message(WrappedPlugin* wpi, INT_PTR PluginNumber, DWORD Flags,
     TraceUnreadable(wpi->ms_PluginFile, L"psi2.Message: items");
     return -1;
   }
+  SetLastError(lastError);
   return static_cast<int>(wpi->psi3.Message(&wpi->m_PluginGuid, &wpi->m_ApiMessageGuid,
                                             MapMessageFlags(Flags), HelpTopic, Items,
                                             static_cast<size_t>(ItemsNumber), ButtonsNumber));

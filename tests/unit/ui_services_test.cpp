@@ -10,12 +10,14 @@
 #include "api/far2.h"
 #include "api/far3.h"
 #include "core/module_state.h"
+#include "core/trace.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
 #include "host_services.h"
 #include "services/ui_services.h"
 #include "support/edge_page.h"
 #include "sim_host.h"
+#include "trace_capture.h"
 
 using namespace kestrix;
 using simhost::HostCall;
@@ -202,6 +204,24 @@ TEST_F(UiServices, ErrorMessageSeesThePluginsLastError) {
       EXPECT_EQ((long long)error, Only("Message").Int("LastError"));
     }
   }
+}
+
+// The same in a Far user's process, where nobody listens to the trace: the
+// trace's look for a listener (made again from time to time) must not leave
+// its own error behind either.
+TEST_F(UiServices, ErrorMessageSeesThePluginsLastErrorWithNobodyListening) {
+  const wchar_t* const lines[] = {L"Title", L"Cannot open the file", L"Ok"};
+  simhost::StopTraceCapture();
+  for (DWORD error : {DWORD(ERROR_ACCESS_DENIED), DWORD(ERROR_SUCCESS)}) {
+    SCOPED_TRACE(error);
+    host.ClearCalls();
+    SetTraceClock(nullptr);  // the next trace line looks for a listener again
+    SetLastError(error);
+    Message(wpi, 0, far2::FMSG_ERRORTYPE, nullptr, lines, 3, 1);
+    EXPECT_EQ((long long)error, Only("Message").Int("LastError"));
+  }
+  simhost::StartTraceCapture();
+  SetTraceClock(nullptr);
 }
 
 // ---------------------------------------------------------------------------
