@@ -14,8 +14,11 @@ namespace simhost {
 // as Describe() shows them, without the pointer-valued arguments.
 std::wstring CallStory(const HostCall& call);
 
-// A story for one more service, e.g. in a file of the area that models it:
-//   static const bool registered = RegisterCallStory("PanelControl", &PanelControlStory);
+// A story for one more service. Call it before the report is printed, from
+// code that is linked in anyway (a static initialiser in an otherwise
+// unreferenced file of the static library would be dropped), e.g. at the
+// start of a kxhost command:
+//   RegisterCallStory("PanelControl", &PanelControlStory);
 typedef std::wstring (*CallStoryFunction)(const HostCall& call);
 bool RegisterCallStory(const char* service, CallStoryFunction story);
 

@@ -118,14 +118,18 @@ far3::FarDialogItem Export(HostDialogItem& item, bool withList) {
   return out;
 }
 
-// DM_GETDLGITEM: the item, then its text, then its list and list texts.
+// DM_GETDLGITEM: the item, then its text, then (from an 8-byte boundary)
+// its list, the list's items and their texts. WriteItem lays it out so.
+size_t Align8(size_t n) { return (n + 7) & ~(size_t)7; }
+
 size_t ItemSize(const HostDialogItem& item) {
   size_t size = sizeof(far3::FarDialogItem) + (item.Text.size() + 1) * sizeof(wchar_t);
   if (IsList(item.Type)) {
-    size += sizeof(far3::FarList) + item.ListTexts.size() * sizeof(far3::FarListItem);
+    size = Align8(size) + sizeof(far3::FarList);
+    size = Align8(size) + item.ListTexts.size() * sizeof(far3::FarListItem);
     for (const std::wstring& t : item.ListTexts) size += (t.size() + 1) * sizeof(wchar_t);
   }
-  return (size + 7) & ~(size_t)7;
+  return Align8(size);
 }
 
 void WriteItem(HostDialogItem& item, BYTE* out) {
@@ -136,9 +140,9 @@ void WriteItem(HostDialogItem& item, BYTE* out) {
   copy.Data = text;
   p += (item.Text.size() + 1) * sizeof(wchar_t);
   if (IsList(item.Type)) {
-    p = out + ((p - out + 7) & ~7);
+    p = out + Align8((size_t)(p - out));
     far3::FarList* list = reinterpret_cast<far3::FarList*>(p);
-    p += sizeof(far3::FarList);
+    p = out + Align8((size_t)(p - out) + sizeof(far3::FarList));
     far3::FarListItem* items = reinterpret_cast<far3::FarListItem*>(p);
     p += item.ListTexts.size() * sizeof(far3::FarListItem);
     for (size_t i = 0; i < item.ListTexts.size(); ++i) {
@@ -303,7 +307,28 @@ intptr_t DialogEngine::Deliver(HostDialog& d, intptr_t Msg, intptr_t Param1, voi
   if (Msg == far3::DN_EDITCHANGE && Param2) e.text = Copy(static_cast<far3::FarDialogItem*>(Param2)->Data);
   size_t index = d.Events.size();
   d.Events.push_back(e);
-  intptr_t result = d.DlgProc ? d.DlgProc(h, Msg, Param1, Param2) : Default(h, Msg, Param1, Param2);
+  // As Far 3 does, every started plugin that exports ProcessDialogEventW is
+  // shown the event first (DE_DLGPROCINIT); one that answers non-zero
+  // handles it, with its Result. All of them hear DE_DLGPROCEND after.
+  std::vector<HostedPlugin*> watchers;
+  if (SimHost* host = SimHost::Current())
+    for (const std::unique_ptr<HostedPlugin>& p : host->Plugins())
+      if (p->started && !p->exited && p->HasExport("ProcessDialogEventW")) watchers.push_back(p.get());
+  far3::FarDialogEvent event = {sizeof(far3::FarDialogEvent), h, Msg, Param1, Param2, 0};
+  far3::ProcessDialogEventInfo info = {sizeof(far3::ProcessDialogEventInfo), far3::DE_DLGPROCINIT, &event};
+  bool handled = false;
+  for (HostedPlugin* p : watchers)
+    if (p->Call("ProcessDialogEventW", &info)) {
+      handled = true;
+      break;
+    }
+  intptr_t result = handled ? event.Result
+                    : d.DlgProc ? d.DlgProc(h, Msg, Param1, Param2)
+                                : Default(h, Msg, Param1, Param2);
+  event.Result = result;
+  info.Event = far3::DE_DLGPROCEND;
+  for (HostedPlugin* p : watchers) p->Call("ProcessDialogEventW", &info);
+  // A dialog freed meanwhile waits for its run to end, so `d` still lives.
   d.Events[index].Result = result;
   return result;
 }

@@ -232,7 +232,6 @@ void SimEditor::SplitLine() {
 
 void SimEditor::ActOn(const INPUT_RECORD& record) {
   if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return;
-  ++m_KeysActedOn;
   const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
   bool ctrlAlt = (key.dwControlKeyState &
                   (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED | LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
@@ -312,7 +311,10 @@ void SimEditor::TypeKey(const INPUT_RECORD& record) {
     info.Rec = record;
     taken = plugin.Call("ProcessEditorInputW", &info) != 0;
   }
-  if (!taken) ActOn(record);
+  if (!taken) {
+    ++m_KeysActedOn;
+    ActOn(record);
+  }
   if (!m_Closed) Control(far3::ECTL_REDRAW, 0, nullptr);
 }
 

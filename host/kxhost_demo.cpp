@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "call_story.h"
+#include "dialog_engine.h"
 #include "host_call.h"
 #include "key_names.h"
 #include "module_file.h"
@@ -46,6 +47,11 @@ const OptionTable& DemoOptions() {
       {L"key", L"NAME",
        L"A key the user presses in the panel the plugin opened (ProcessPanelInputW); used in order.",
        L"--key F5 --key CtrlA far2files.dll", false},
+      {L"dialog", L"STEPS",
+       L"What the user does in the next dialog the plugin runs, steps separated by ';': \"type N TEXT\" "
+       L"(the edit item N gets TEXT), \"click N\", \"pick N POS\" (list item N, position POS), \"key NAME\", "
+       L"\"enter\", \"esc\". One --dialog per dialog, in order; a dialog left open is closed with Esc.",
+       L"--dialog \"type 2 report.txt; click 5\" far2dialogs.dll", false},
       {L"folder", L"DIR",
        L"Runs every Far 3 plugin module in an existing folder (every loader, whatever its name) instead of "
        L"laying out a fresh one; nothing is copied and the folder is left as it is.",
@@ -66,6 +72,53 @@ const OptionTable& DemoOptions() {
 }
 
 namespace {
+
+std::wstring TrimmedPart(const std::wstring& text, size_t begin, size_t end) {
+  while (begin < end && iswspace(text[begin])) ++begin;
+  while (end > begin && iswspace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// "type 2 report.txt; click 5" -> the inputs of one dialog run; false with
+// the step that is wrong in `bad`.
+bool ParseDialogSteps(const std::wstring& steps, std::vector<simhost::DialogInput>* inputs, std::wstring* bad) {
+  size_t start = 0;
+  while (start <= steps.size()) {
+    size_t end = steps.find(L';', start);
+    if (end == std::wstring::npos) end = steps.size();
+    std::wstring step = TrimmedPart(steps, start, end);
+    start = end + 1;
+    if (step.empty()) continue;
+    size_t space = step.find(L' ');
+    std::wstring verb = step.substr(0, space);
+    std::wstring rest = space == std::wstring::npos ? std::wstring() : TrimmedPart(step, space, step.size());
+    size_t second = rest.find(L' ');
+    std::wstring first = rest.substr(0, second);
+    std::wstring tail = second == std::wstring::npos ? std::wstring() : TrimmedPart(rest, second, rest.size());
+    long long item = 0, pos = 0;
+    *bad = step;
+    if (verb == L"enter" && rest.empty()) {
+      inputs->push_back(simhost::DialogInput::Enter());
+    } else if (verb == L"esc" && rest.empty()) {
+      inputs->push_back(simhost::DialogInput::Escape());
+    } else if (verb == L"click" && ParseInteger(rest, &item)) {
+      inputs->push_back(simhost::DialogInput::Click(static_cast<intptr_t>(item)));
+    } else if (verb == L"type" && ParseInteger(first, &item) && second != std::wstring::npos) {
+      inputs->push_back(simhost::DialogInput::Type(static_cast<intptr_t>(item), tail));
+    } else if (verb == L"pick" && ParseInteger(first, &item) && ParseInteger(tail, &pos)) {
+      inputs->push_back(simhost::DialogInput::Pick(static_cast<intptr_t>(item), static_cast<intptr_t>(pos)));
+    } else if (verb == L"key") {
+      INPUT_RECORD record;
+      if (!simhost::KeyNameToRecord(rest, &record)) return false;
+      inputs->push_back(simhost::DialogInput::Key(record.Event.KeyEvent.wVirtualKeyCode,
+                                                  record.Event.KeyEvent.uChar.UnicodeChar,
+                                                  record.Event.KeyEvent.dwControlKeyState));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 std::wstring Hex(unsigned long long value) {
   wchar_t buffer[32];
@@ -308,12 +361,11 @@ std::wstring FindPlugin(const std::wstring& typed) {
   return std::wstring();
 }
 
-std::string Narrow(const std::wstring& text) {
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(bytes > 0 ? bytes : 1), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], bytes, nullptr, nullptr);
-  out.resize(out.size() - 1);
-  return out;
+// UTF-16LE with a byte-order mark, the form Kestrix writes its INI files in.
+std::string Utf16File(const std::wstring& text) {
+  std::string bytes("\xFF\xFE", 2);
+  bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+  return bytes;
 }
 
 // Several loaders in one folder cannot rely on Kestrix finding "the" Far 2
@@ -324,7 +376,7 @@ bool WriteIniNaming(PluginFolder& folder, const std::wstring& loader, const std:
   std::wstring title = plugin.substr(0, plugin.find_last_of(L'.'));
   std::wstring text = L"[Plugin]\r\nPluginFile=" + plugin + L"\r\nTitle=" + title + L"\r\nGUID=" + GuidText(guid) +
                       L"\r\nDialogsGUID=" + GuidText(dialogs) + L"\r\n";
-  return folder.WriteBytes(simhost::IniNameFor(loader), Narrow(text));
+  return folder.WriteBytes(simhost::IniNameFor(loader), Utf16File(text));
 }
 
 }  // namespace
@@ -348,6 +400,17 @@ int RunDemo(const ParsedArgs& args) {
   }
   if (args.Has(L"item")) ParseInteger(args.Last(L"item"), &session.item);
 
+  std::vector<std::vector<simhost::DialogInput>> dialogs;
+  for (const std::wstring& steps : args.Values(L"dialog")) {
+    std::vector<simhost::DialogInput> inputs;
+    std::wstring bad;
+    if (!ParseDialogSteps(steps, &inputs, &bad)) {
+      Error(L"demo: --dialog step \"" + bad + L"\" is none of: type N TEXT, click N, pick N POS, key NAME, enter, esc");
+      return 2;
+    }
+    dialogs.push_back(inputs);
+  }
+
   std::unique_ptr<PluginFolder> folder(new PluginFolder);
   std::unique_ptr<SimHost> host(new SimHost);
   auto script = [&](SimHost& h) {
@@ -364,6 +427,7 @@ int RunDemo(const ParsedArgs& args) {
       }
     }
     if (!answered) h.AnswerMessage(0);
+    for (const auto& inputs : dialogs) h.Dialogs().ScriptRun(inputs);
   };
   script(*host);
 

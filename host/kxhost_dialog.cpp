@@ -58,12 +58,16 @@ std::wstring Plain(const std::wstring& text) {
   return out;
 }
 
-// "Enable logging" for an item of the dialog that is running.
+// "item 5 "Enable logging"" for an item of the dialog; edits and combo
+// boxes go by the label in front of them.
 std::wstring ItemName(simhost::HostDialog* d, intptr_t item) {
   if (!d || item < 0 || (size_t)item >= d->Items.size()) return L"item " + std::to_wstring(item);
   const simhost::HostDialogItem& it = d->Items[(size_t)item];
+  bool labelled = it.Type == far3::DI_EDIT || it.Type == far3::DI_FIXEDIT || it.Type == far3::DI_PSWEDIT ||
+                  it.Type == far3::DI_COMBOBOX;
   std::wstring text = Plain(it.Text);
-  if (text.empty() && item > 0) text = Plain(d->Items[(size_t)item - 1].Text);  // its label
+  if (labelled && item > 0 && d->Items[(size_t)item - 1].Type == far3::DI_TEXT)
+    text = Plain(d->Items[(size_t)item - 1].Text);
   return L"item " + std::to_wstring(item) + (text.empty() ? L"" : L" \"" + text + L"\"");
 }
 
@@ -215,7 +219,8 @@ int RunDialog(const ParsedArgs& args) {
         std::wstring name = simhost::DialogMessageName(e.Msg);
         if (name.empty() || name.find(L"COLOR") != std::wstring::npos || name.find(L"DRAW") != std::wstring::npos)
           continue;
-        Line(L"  " + name + L" " + ItemName(d, e.Param1) + L" -> " + std::to_wstring(e.Result));
+        std::wstring target = e.Msg == far3::DN_INITDIALOG ? std::wstring() : L" " + ItemName(d, e.Param1);
+        Line(L"  " + name + target + L" -> " + std::to_wstring(e.Result));
       }
     }
     afterRun = host->Calls().size();

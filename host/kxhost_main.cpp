@@ -8,7 +8,9 @@
 
 #include "kxhost_cli.h"
 #include "kxhost_demo.h"
+#include "kxhost_panels.h"
 #include "kxhost_dialog.h"
+#include "kxhost_editor.h"
 
 namespace kxhost {
 namespace {
@@ -24,11 +26,21 @@ const Command kCommands[] = {
      L"like Far 3, opens the first plugins-menu item, and tells what the user would see, the host calls in "
      L"order, Kestrix's trace and the INI file it wrote. The folder is removed at the end unless --keep.",
      &DemoOptions(), &RunDemo},
+    {L"panels", L"<Far2PanelPluginDll> [<Far2FilePluginDll>...]",
+     L"Opens the first plugin's panel from the plugins menu and plays the user's keys (--key) on it: the panel "
+     L"as Far 3 draws it after each step, the host's calls of the panel exports and Kestrix's trace. Files "
+     L"entered in the panel go through the analysis step over every plugin given.",
+     &PanelsOptions(), &RunPanels},
     {L"dialog", L"<Far2PluginDll>",
      L"Opens a plugins-menu item of a Far 2 plugin that shows a dialog, draws the dialog as Far 3 shows it, "
      L"plays the user's clicks, typing and list picks, and prints the dialog when it closes, the plugin's "
      L"messages to it and what the plugin showed afterwards.",
      &DialogOptions(), &RunDialog},
+    {L"editor", L"<Far2PluginDll>...",
+     L"Opens a small text in the host's editor with the given Far 2 editor plugins loaded (one folder, a loader "
+     L"for each, one Kestrix.dll), plays the user's cursor moves, editor-menu picks, typing and keys, prints the "
+     L"editor as Far 3 shows it after each step and the macro texts the host received.",
+     &EditorOptions(), &RunEditor},
     {L"run", L"<script.kxs>",
      L"Runs a script file: a line \"command NAME\" picks the subcommand (default demo), every other line is "
      L"one of its options without the dashes, \"plugin NAME\" names a plugin DLL, '#' starts a comment.",
@@ -49,9 +61,11 @@ void PrintHelp() {
   Line(L"       kxhost <command> --help     shows the options of one command, with an example each");
   Line();
   Line(L"Commands:");
+  for (const Command& command : kCommands) Line(L"  " + std::wstring(command.name) + L" " + command.arguments);
   for (const Command& command : kCommands) {
-    Line(L"  " + std::wstring(command.name) + L" " + command.arguments);
-    Line(L"      " + std::wstring(command.summary));
+    Line();
+    Line(L"--- " + std::wstring(command.name) + L" ---");
+    PrintCommandHelp(command);
   }
   Line();
   Line(L"Examples:");

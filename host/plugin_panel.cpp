@@ -424,7 +424,7 @@ const PanelModeView* PluginPanel::ShownMode() const {
   return nullptr;
 }
 
-std::wstring PluginPanel::Render(size_t width) const {
+std::wstring PluginPanel::Render(size_t width, bool itemsOnly) const {
   if (width < 30) width = 30;
   const size_t inner = width - 2;
   std::wstring out;
@@ -485,6 +485,7 @@ std::wstring PluginPanel::Render(size_t width) const {
   if (!m_Description.hostFile.empty()) status += L", host file " + LeafName(m_Description.hostFile);
   status += L", view mode " + Num(m_ViewMode);
   rule(status);
+  if (itemsOnly) return out;
   for (const InfoLineView& line : m_Description.infoLines) {
     if (line.separator)
       rule(line.text);
@@ -605,7 +606,8 @@ std::wstring PanelSession::EnterCurrent() {
     top->SetDirectory(L"..");
     top->Refresh();
     top->MoveTo(LeafName(from));
-    return L"back to \"" + top->Description().curDir + L"\"";
+    const std::wstring& now = top->Description().curDir;
+    return L"back to \"" + (now.empty() ? std::wstring(L"\\") : now) + L"\"";
   }
   std::wstring name = item->name;
   if (item->IsFolder()) {
@@ -635,6 +637,25 @@ std::wstring PanelSession::Press(const std::wstring& key) {
   if (colon != std::wstring::npos) {
     std::wstring verb = key.substr(0, colon), arg = key.substr(colon + 1);
     if (verb == L"goto") return top->MoveTo(arg) ? L"cursor on \"" + arg + L"\"" : L"no \"" + arg + L"\"";
+    if (verb == L"click") {
+      // A left click on the item's row (the title and the column heads take two rows).
+      size_t row = 0;
+      for (; row < top->Items().size() && top->Items()[row].name != arg; ++row) {
+      }
+      if (row == top->Items().size()) return L"no \"" + arg + L"\"";
+      INPUT_RECORD rec;
+      memset(&rec, 0, sizeof(rec));
+      rec.EventType = MOUSE_EVENT;
+      rec.Event.MouseEvent.dwMousePosition.X = 3;
+      rec.Event.MouseEvent.dwMousePosition.Y = (SHORT)(row + 2);
+      rec.Event.MouseEvent.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
+      if (top->Input(rec)) {
+        top->Refresh();
+        return L"the plugin handled the click";
+      }
+      top->MoveTo(arg);
+      return L"cursor on \"" + arg + L"\"";
+    }
     if (verb == L"select") return top->Select(arg) ? L"selected \"" + arg + L"\"" : L"no \"" + arg + L"\"";
     if (verb == L"mkdir") {
       std::wstring created;
@@ -729,8 +750,8 @@ std::wstring PanelSession::Press(const std::wstring& key) {
   return L"nothing for " + key;
 }
 
-std::wstring PanelSession::Render(size_t width) const {
-  return Top() ? Top()->Render(width) : std::wstring(L"(no plugin panel)\n");
+std::wstring PanelSession::Render(size_t width, bool itemsOnly) const {
+  return Top() ? Top()->Render(width, itemsOnly) : std::wstring(L"(no plugin panel)\n");
 }
 
 }  // namespace simhost

@@ -11,7 +11,7 @@
 //
 // A session is scriptable: a test names the keys ("Enter", "F5", "Alt+F6",
 // "Down") and a few typed actions ("goto:NAME", "select:NAME",
-// "mkdir:NAME", "put:FILE", "cmd:TEXT"), then reads back the panel, its
+// "click:NAME", "mkdir:NAME", "put:FILE", "cmd:TEXT"), then reads back the panel, its
 // text picture and the export calls the host made.
 #pragma once
 
@@ -116,8 +116,8 @@ class PluginPanel {
   bool Closed() const { return m_Closed; }
 
   // What a Far 3 user would see: title, the columns of the chosen mode,
-  // the items, the info lines and the key bar labels.
-  std::wstring Render(size_t width = 72) const;
+  // the items, then (unless `itemsOnly`) the info lines and the key bar labels.
+  std::wstring Render(size_t width = 72, bool itemsOnly = false) const;
 
  private:
   struct HostItems;  // Far 3 items the host builds for a call, with their strings
@@ -165,7 +165,7 @@ class PanelSession {
   // One key or action; returns a short description of what the host did.
   std::wstring Press(const std::wstring& key);
 
-  std::wstring Render(size_t width = 72) const;
+  std::wstring Render(size_t width = 72, bool itemsOnly = false) const;
 
   const std::vector<PanelCall>& Calls() const { return m_Calls; }
   std::vector<std::wstring> CallTexts() const;

@@ -15,6 +15,8 @@
 
 namespace kestrix {
 
+HandBackRecord g_HandBack = {false, 0};
+
 namespace {
 
 template <typename T>
@@ -115,7 +117,7 @@ Translation Translate(const DlgMessageCall& c, int Msg, LONG_PTR Param2, Far3Rec
     case far2::DM_KEY: {
       // Sent by the plugin, DM_KEY is Param1 key codes at Param2; handed to
       // DefDlgProc from its procedure, DN_KEY is one key code in Param2.
-      if (c.hostFn == wpi->psi3.SendDlgMessage && !wpi->mn_KeyEventMsg) {
+      if (c.hostFn == wpi->psi3.SendDlgMessage) {
         const DWORD* keys = As<const DWORD>(Param2);
         int count = c.Param1 < kMaxKeys ? c.Param1 : kMaxKeys;
         if (!keys || count <= 0) return refuse(), t;
@@ -445,8 +447,11 @@ LONG_PTR TranslateDlgMessage(WrappedPlugin* wpi, far3::FARAPISENDDLGMESSAGE host
   // The plugin handing back the very event it is being shown goes to the
   // host in the form the host sent it.
   const DlgEventRecord& e = wpi->m_DlgEvent;
-  if (e.Msg3 && Msg == e.Msg2 && Param1 == e.Param1 && Param2 == e.Param2_2)
-    return hostFn(c.hDlg3, e.Msg3, Param1, e.Param2_3);
+  if (e.Msg3 && Msg == e.Msg2 && Param1 == e.Param1 && Param2 == e.Param2_2) {
+    intptr_t answer = hostFn(c.hDlg3, e.Msg3, Param1, e.Param2_3);
+    if (hostFn == wpi->psi3.DefDlgProc) g_HandBack = {true, answer};
+    return answer;
+  }
 
   Far3Records records;
   Zero(records);

@@ -7,6 +7,7 @@
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
 #include "dialogs/dialog_items.h"
+#include "dialogs/dialog_messages.h"
 #include "dialogs/dialog_wrapper.h"
 #include "input/color_translation.h"
 #include "input/key_translation.h"
@@ -406,7 +407,17 @@ intptr_t WINAPI WrapperDlgProc(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void*
   if (Msg == far3::DM_KEY || Msg == far3::DN_CONTROLINPUT) wpi->mn_KeyEventMsg = Msg;
   if (Msg == far3::DM_CLOSE || Msg == far3::DN_CLOSE) wpi->mn_CloseEventMsg = Msg;
 
+  HandBackRecord outerHandBack = g_HandBack;
+  g_HandBack.valid = false;
   LONG_PTR result = d->mp_DlgProc(d, msg2, (int)Param1, param2);
+  // A colour event answered with what DefDlgProc gave for it leaves the
+  // host's colours as the host set them: the plugin chose none.
+  bool passedOn = g_HandBack.valid && g_HandBack.answer == result;
+  g_HandBack = outerHandBack;
+  LONG_PTR chosen = result;
+  if (passedOn && (Msg == far3::DN_CTLCOLORDIALOG || Msg == far3::DN_CTLCOLORDLGITEM ||
+                   Msg == far3::DN_CTLCOLORDLGLIST))
+    chosen = 0;
 
   wpi->m_DlgEvent = outerEvent;
   wpi->mn_KeyEventMsg = outerKey;
@@ -414,8 +425,8 @@ intptr_t WINAPI WrapperDlgProc(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void*
   // The procedure may have freed the dialog; its record stays until the
   // run ends, so what follows still reads live memory.
   if (param2 && reinterpret_cast<void*>(param2) != Param2)
-    Far2EventResultToFar3(wpi, Msg, Param1, param2, Param2, result);
-  if (fixedColor && result == 0) applyFixedColor();
+    Far2EventResultToFar3(wpi, Msg, Param1, param2, Param2, chosen);
+  if (fixedColor && chosen == 0) applyFixedColor();
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "panels/panel_info.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/guarded_read.h"
@@ -29,7 +30,8 @@ const far3::InfoPanelLine* ConvertInfoLines(WrappedPlugin* wpi, const far2::Info
   wpi->mp_InfoLines = nullptr;
   wpi->mn_InfoLines = 0;
   if (!lines || count <= 0) return nullptr;
-  if (!CanReadMemory(lines, (size_t)count * sizeof(*lines))) {
+  if ((size_t)count > SIZE_MAX / sizeof(far3::InfoPanelLine) ||
+      !CanReadMemory(lines, (size_t)count * sizeof(*lines))) {
     TraceUnreadable(wpi->ms_PluginFile, L"GetOpenPluginInfoW: info lines");
     return nullptr;
   }
@@ -110,8 +112,15 @@ void WINAPI GetOpenPanelInfoW(WrappedPlugin* wpi, far3::OpenPanelInfo* info) {
   info->InfoLines = ConvertInfoLines(wpi, opi.InfoLines, opi.InfoLinesNumber);
   info->InfoLinesNumber = wpi->mn_InfoLines;
   info->DescrFiles = opi.DescrFiles;
-  // A count without an array would send the host reading through null.
-  info->DescrFilesNumber = (opi.DescrFiles && opi.DescrFilesNumber > 0) ? opi.DescrFilesNumber : 0;
+  // A count without an array, or past its end, would send the host reading
+  // through memory that is not there.
+  info->DescrFilesNumber = 0;
+  if (opi.DescrFiles && opi.DescrFilesNumber > 0) {
+    if (CanReadMemory(opi.DescrFiles, (size_t)opi.DescrFilesNumber * sizeof(opi.DescrFiles[0])))
+      info->DescrFilesNumber = (size_t)opi.DescrFilesNumber;
+    else
+      TraceUnreadable(wpi->ms_PluginFile, L"GetOpenPluginInfoW: description files");
+  }
   info->PanelModesArray = ConvertPanelModes(wpi, opi.PanelModesArray, opi.PanelModesNumber);
   info->PanelModesNumber = wpi->mn_PanelModes;
   info->StartPanelMode = opi.StartPanelMode;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/configuration.h"
+#include "core/guarded_read.h"
 #include "core/library_loader.h"
 #include "core/module_state.h"
 #include "core/owned_blocks.h"
@@ -170,8 +171,12 @@ void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
                     const wchar_t* const* strings, GUID*& guids, int& stored,
                     far3::PluginMenuItem& target) {
   // Without strings there is nothing to show: Far 3 would read through the
-  // null array.
+  // null array, or past the end of one shorter than its count.
   if (count < 1 || !strings) return;
+  if (!CanReadMemory(strings, (size_t)count * sizeof(*strings))) {
+    TraceUnreadable(wpi->ms_PluginFile, L"GetPluginInfoW: menu strings");
+    return;
+  }
   int report = count;
   if (stored < count || !guids) {
     WrapperFree(guids);

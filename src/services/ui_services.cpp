@@ -34,6 +34,8 @@ const DWORD kCheckMarkMask = 0x0000FFFF;
 // Longest break-key list read before its terminator; a list without one is
 // refused rather than read on.
 const size_t kMaxBreakKeys = 0x10000;
+// Longest all-in-one message text read before its terminator.
+const size_t kMaxMessageChars = 0x100000;
 
 // FarMenuItem.Checked: 1 (or any value without a character) is the usual
 // mark, a value above 1 carries its own character in the low word.
@@ -202,6 +204,17 @@ int WINAPI Message(WrappedPlugin* wpi, INT_PTR PluginNumber, DWORD Flags,
   // A title and at least one line, unless the items are one text or an
   // error message (which brings its own line).
   if (ItemsNumber < 2 && !(Flags & (far2::FMSG_ALLINONE | far2::FMSG_ERRORTYPE))) return -1;
+  // The host reads the lines the count promises (or the one text up to its
+  // end): the same rule as for a menu's items.
+  size_t chars = 0;
+  const bool readable =
+      (Flags & far2::FMSG_ALLINONE)
+          ? CountUntilZero(Items, sizeof(wchar_t), kMaxMessageChars, &chars)
+          : CanReadMemory(Items, (size_t)ItemsNumber * sizeof(const wchar_t*));
+  if (!readable) {
+    TraceUnreadable(wpi->ms_PluginFile, L"psi2.Message: items");
+    return -1;
+  }
   return static_cast<int>(wpi->psi3.Message(&wpi->m_PluginGuid, &wpi->m_ApiMessageGuid,
                                             MapMessageFlags(Flags), HelpTopic, Items,
                                             static_cast<size_t>(ItemsNumber), ButtonsNumber));

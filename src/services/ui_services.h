@@ -46,7 +46,9 @@ int WINAPI Menu(WrappedPlugin* wpi, INT_PTR PluginNumber, int X, int Y, int MaxH
                 const wchar_t* HelpTopic, const int* BreakKeys, int* BreakCode,
                 const far2::FarMenuItem* Item, int ItemsNumber);
 // A negative count, or fewer than two items without FMSG_ALLINONE or
-// FMSG_ERRORTYPE: -1, and the host is not asked.
+// FMSG_ERRORTYPE: -1, and the host is not asked. So is an item array that
+// cannot be read for its count (or an all-in-one text without its end),
+// with a trace line.
 int WINAPI Message(WrappedPlugin* wpi, INT_PTR PluginNumber, DWORD Flags,
                    const wchar_t* HelpTopic, const wchar_t* const* Items, int ItemsNumber,
                    int ButtonsNumber);

@@ -12,6 +12,9 @@
 #include "wiring/init_plugin.h"
 #include "plugin/open_exit.h"
 #include "core/passthrough_entries.h"
+#include "editor/editor_control.h"
+#include "editor/editor_events.h"
+#include "editor/viewer_control.h"
 #include "panels/archive_analysis.h"
 #include "panels/dir_lists.h"
 #include "panels/file_operations.h"
@@ -101,14 +104,14 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_GetOpenPanelInfoW] = Slot<ENTRY_GetOpenPanelInfoW>(&GetOpenPanelInfoW);
   e[ENTRY_MakeDirectoryW] = Slot<ENTRY_MakeDirectoryW>(&MakeDirectoryW);
   e[ENTRY_ProcessDialogEventW] = Slot<ENTRY_ProcessDialogEventW>(&ProcessDialogEventW);
-  e[ENTRY_ProcessEditorEventW] = Neutral<ENTRY_ProcessEditorEventW>();
-  e[ENTRY_ProcessEditorInputW] = Neutral<ENTRY_ProcessEditorInputW>();
+  e[ENTRY_ProcessEditorEventW] = Slot<ENTRY_ProcessEditorEventW>(&ProcessEditorEventW);
+  e[ENTRY_ProcessEditorInputW] = Slot<ENTRY_ProcessEditorInputW>(&ProcessEditorInputW);
   e[ENTRY_ProcessPanelEventW] = Slot<ENTRY_ProcessPanelEventW>(&ProcessPanelEventW);
   e[ENTRY_ProcessHostFileW] = Slot<ENTRY_ProcessHostFileW>(&ProcessHostFileW);
   e[ENTRY_ProcessPanelInputW] = Slot<ENTRY_ProcessPanelInputW>(&ProcessPanelInputW);
   e[ENTRY_Unserved25] = Slot<ENTRY_Unserved25>(&UnservedEntry);
   e[ENTRY_ProcessSynchroEventW] = Slot<ENTRY_ProcessSynchroEventW>(&ProcessSynchroEventW);
-  e[ENTRY_ProcessViewerEventW] = Neutral<ENTRY_ProcessViewerEventW>();
+  e[ENTRY_ProcessViewerEventW] = Slot<ENTRY_ProcessViewerEventW>(&ProcessViewerEventW);
   e[ENTRY_PutFilesW] = Slot<ENTRY_PutFilesW>(&PutFilesW);
   e[ENTRY_SetDirectoryW] = Slot<ENTRY_SetDirectoryW>(&SetDirectoryW);
   e[ENTRY_SetFindListW] = Slot<ENTRY_SetFindListW>(&SetFindListW);
@@ -121,8 +124,8 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_SaveScreen] = Slot<ENTRY_psi2_SaveScreen>(&SaveScreen);
   e[ENTRY_psi2_RestoreScreen] = Slot<ENTRY_psi2_RestoreScreen>(&RestoreScreen);
   e[ENTRY_psi2_Text] = Slot<ENTRY_psi2_Text>(&Text);
-  e[ENTRY_psi2_Editor] = Neutral<ENTRY_psi2_Editor>();
-  e[ENTRY_psi2_Viewer] = Neutral<ENTRY_psi2_Viewer>();
+  e[ENTRY_psi2_Editor] = Slot<ENTRY_psi2_Editor>(&Editor);
+  e[ENTRY_psi2_Viewer] = Slot<ENTRY_psi2_Viewer>(&Viewer);
   e[ENTRY_psi2_Menu] = Slot<ENTRY_psi2_Menu>(&Menu);
   e[ENTRY_psi2_Message] = Slot<ENTRY_psi2_Message>(&Message);
   e[ENTRY_psi2_DialogInit] = Slot<ENTRY_psi2_DialogInit>(&DialogInit);
@@ -136,8 +139,8 @@ void FillEntries(EntryPoint e[ENTRY_COUNT]) {
   e[ENTRY_psi2_CmpName] = Slot<ENTRY_psi2_CmpName>(&CmpName);
   e[ENTRY_psi2_GetMsg] = Slot<ENTRY_psi2_GetMsg>(&GetMsg);
   e[ENTRY_psi2_AdvControl] = Slot<ENTRY_psi2_AdvControl>(&AdvControl);
-  e[ENTRY_psi2_ViewerControl] = Neutral<ENTRY_psi2_ViewerControl>();
-  e[ENTRY_psi2_EditorControl] = Neutral<ENTRY_psi2_EditorControl>();
+  e[ENTRY_psi2_ViewerControl] = Slot<ENTRY_psi2_ViewerControl>(&ViewerControl);
+  e[ENTRY_psi2_EditorControl] = Slot<ENTRY_psi2_EditorControl>(&EditorControl);
   e[ENTRY_psi2_InputBox] = Slot<ENTRY_psi2_InputBox>(&InputBox);
   e[ENTRY_psi2_PluginsControl] = Slot<ENTRY_psi2_PluginsControl>(&PluginsControl);
   e[ENTRY_psi2_FileFilterControl] = Slot<ENTRY_psi2_FileFilterControl>(&FileFilterControl);

@@ -138,6 +138,25 @@ TEST_F(BadInput, MenuReadsNoFurtherThanThePluginsArrays) {
   EXPECT_EQ(2u, host.CallsOf("Menu").size());
 }
 
+TEST_F(BadInput, MessageReadsNoFurtherThanItsLines) {
+  StartWith(L"far2bad.dll");
+  const far2::PluginStartupInfo* psi = Psi("BadStartupInfo");
+  ASSERT_NE(nullptr, psi);
+  EdgePage page;
+  ASSERT_TRUE(page.ok());
+  const wchar_t** lines = page.Tail<const wchar_t*>(2);
+  lines[0] = L"Title";
+  lines[1] = L"Line";
+  host.ClearTrace();
+  EXPECT_EQ(-1, psi->Message(psi->ModuleNumber, 0, nullptr, lines, 3, 0));
+  EXPECT_EQ(-1, psi->Message(psi->ModuleNumber, 0, nullptr, lines, -1, 0));
+  EXPECT_TRUE(host.CallsOf("Message").empty());
+  EXPECT_EQ(1u, host.TraceLinesContaining(L"psi2.Message: items").size());
+  host.AnswerMessage(0);
+  EXPECT_EQ(0, psi->Message(psi->ModuleNumber, 0, nullptr, lines, 2, 0));
+  EXPECT_EQ(1u, host.CallsOf("Message").size());
+}
+
 TEST_F(BadInput, DeleteBufferFreesOnlyKestrixsBuffersEachOnce) {
   StartWith(L"far2bad.dll");
   const far2::PluginStartupInfo* psi = Psi("BadStartupInfo");

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,46 @@ std::wstring IniValueOf(const std::wstring& file, const wchar_t* key) {
   return value;
 }
 
-enum Unwritable { kDirectory, kHeldOpen, kReadOnly };
+enum Unwritable { kDirectory, kHeldOpen, kReadOnly, kImmutableFolder };
+
+bool CanCreateFileIn(const std::wstring& folder) {
+  HANDLE h = CreateFileW((folder + L"\\probe.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+// Sets or clears the Linux immutable flag of a folder with chattr, which
+// Wine starts as a Unix program; true once the folder behaves accordingly.
+// False where there is no chattr, no Wine, or the file system or the user
+// may not set the flag.
+bool SetImmutable(const std::wstring& folder, bool on) {
+  typedef char*(CDECL * UnixName)(LPCWSTR);
+  UnixName unixName = reinterpret_cast<UnixName>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  const wchar_t kChattr[] = L"Z:\\usr\\bin\\chattr";
+  if (!unixName || GetFileAttributesW(kChattr) == INVALID_FILE_ATTRIBUTES) return false;
+  char* path = unixName(folder.c_str());
+  if (!path) return false;
+  std::wstring line = std::wstring(kChattr) + (on ? L" +i \"" : L" -i \"");
+  for (const char* p = path; *p; ++p) line += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+  line += L"\"";
+  HeapFree(GetProcessHeap(), 0, path);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  if (process.hProcess) CloseHandle(process.hProcess);
+  if (process.hThread) CloseHandle(process.hThread);
+  // A Unix program gives Wine no handle to wait on: watch for its effect.
+  for (int i = 0; i < 40; ++i) {
+    if (CanCreateFileIn(folder) != on) return true;
+    Sleep(50);
+  }
+  return false;
+}
 
 struct UnwritableCase {
   const char* name;
@@ -52,6 +92,7 @@ TEST_F(Configuration, UnwritableIniFileKeepsOneIdentityOnEveryStart) {
       {"a file held open without sharing", kHeldOpen, "[Plugin]\r\nPluginFile=far2ui.dll\r\nTitle=held\r\n"},
       {"a read-only file without GUID and menu keys", kReadOnly,
        "[Plugin]\r\nPluginFile=far2ui.dll\r\nTitle=read-only\r\n"},
+      {"an immutable folder without the file", kImmutableFolder, ""},
   };
   for (const UnwritableCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,8 +103,20 @@ TEST_F(Configuration, UnwritableIniFileKeepsOneIdentityOnEveryStart) {
     ASSERT_TRUE(local.CopyIn(BinFolder() + L"far2ui.dll"));
     const std::wstring ini = local.File(L"far2uiLoader.ini");
     HANDLE held = INVALID_HANDLE_VALUE;
+    struct Mutable {
+      const std::wstring* folder = nullptr;
+      ~Mutable() {
+        if (folder) SetImmutable(*folder, false);
+      }
+    } restore;
     if (c.kind == kDirectory) {
       ASSERT_TRUE(CreateDirectoryW(ini.c_str(), nullptr));
+    } else if (c.kind == kImmutableFolder) {
+      if (!SetImmutable(local.Path(), true)) {
+        std::printf("  (skipped: the folder cannot be made immutable here)\n");
+        continue;
+      }
+      restore.folder = &local.Path();
     } else {
       ASSERT_TRUE(local.WriteBytes(L"far2uiLoader.ini", c.ini));
       if (c.kind == kHeldOpen) {
@@ -120,6 +173,10 @@ TEST_F(Configuration, UnwritableIniFileKeepsOneIdentityOnEveryStart) {
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     if (c.kind == kDirectory) {
       EXPECT_TRUE(RemoveDirectoryW(ini.c_str()));
+    } else if (c.kind == kImmutableFolder) {
+      EXPECT_FALSE(local.Exists(L"far2uiLoader.ini"));
+      EXPECT_TRUE(SetImmutable(local.Path(), false));
+      restore.folder = nullptr;
     } else {
       SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
       EXPECT_EQ(std::wstring(c.ini.begin(), c.ini.end()), local.ReadText(L"far2uiLoader.ini"));

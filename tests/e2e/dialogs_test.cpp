@@ -124,6 +124,9 @@ TEST_F(Dialogs, TheConfigurationDialogAsTheUserFillsIt) {
   EXPECT_EQ(L"Name: build-01, port 8080", lines[1]);
   EXPECT_EQ(L"Mode Off, colour 2 (data 0x0000FF)", lines[3]);
   EXPECT_EQ(0u, Engine().LiveDialogs());
+  // Far 3 shows the plugin every event of the dialog through its export too.
+  EXPECT_EQ((int)last.Events.size(), values->dialogEvents);
+  EXPECT_EQ((int)last.Events.size(), values->dialogEventsEnd);
 }
 
 TEST_F(Dialogs, ClosingIsRefusedWhileTheNameIsEmpty) {
@@ -182,12 +185,13 @@ TEST_F(Dialogs, DialogEventsOfEveryDialogReachTheExport) {
   far3::FarDialogEvent e = {sizeof(e), reinterpret_cast<HANDLE>(0x4321), far3::DN_BTNCLICK, 2, nullptr, 0};
   far3::ProcessDialogEventInfo pde = {sizeof(pde), far3::DE_DLGPROCINIT, &e};
   bool found = false;
+  int before = values->dialogEvents;
   EXPECT_EQ(0, plugin->Call("ProcessDialogEventW", &pde, &found));
   EXPECT_TRUE(found);
-  EXPECT_EQ(1, values->dialogEvents);
+  EXPECT_EQ(before + 1, values->dialogEvents);
   pde.Event = 7;  // not a dialog event: the plugin hears nothing
   plugin->Call("ProcessDialogEventW", &pde);
-  EXPECT_EQ(1, values->dialogEvents);
+  EXPECT_EQ(before + 1, values->dialogEvents);
 }
 
 }  // namespace

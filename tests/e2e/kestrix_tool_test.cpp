@@ -105,10 +105,21 @@ TEST(KestrixCheck, AFolderNamesTheIniFileTheLoaderHasWritten) {
   EXPECT_FALSE(folder.Exists(L"far2basicLoader.ini")) << "check must not write into the folder";
 
   ASSERT_TRUE(folder.CopyIn(BinFolder() + L"KestrixLoader.dll", L"Basic.dll"));
-  ASSERT_TRUE(folder.WriteBytes(L"Basic.ini", "[Plugin]\r\nPluginFile=far2basic.dll\r\n"));
+  const std::string ini =
+      "[Plugin]\r\nPluginFile=far2basic.dll\r\nTitle=Basic\r\n"
+      "PluginMenuGUID1=11111111-2222-3333-4444-555555555555\r\n";
+  ASSERT_TRUE(folder.WriteBytes(L"Basic.ini", ini));
   ToolRun after = Kestrix(L"check " + Quoted(folder.Path()));
   EXPECT_TRUE(Contains(after.output, folder.File(L"Basic.dll") + L": a Kestrix loader")) << after.output;
   EXPECT_TRUE(Contains(after.output, folder.File(L"Basic.ini") + L" (written already")) << after.output;
+  // The menus are those Far 3 will show: with the GUIDs of that file.
+  EXPECT_TRUE(Contains(after.output, L"\"Basic sample: first\"  11111111-2222-3333-4444-555555555555")) << after.output;
+  EXPECT_TRUE(Contains(after.output, L"(title \"Basic\")")) << after.output;
+  simhost::PluginFolder same;
+  ASSERT_TRUE(same.Adopt(folder.Path()));
+  EXPECT_EQ(L"[Plugin]\r\nPluginFile=far2basic.dll\r\nTitle=Basic\r\nPluginMenuGUID1=11111111-2222-3333-4444-555555555555\r\n",
+            same.ReadText(L"Basic.ini"))
+      << "check must leave the INI file alone";
 }
 
 TEST(KestrixCheck, JsonForScripts) {

@@ -40,15 +40,18 @@ TEST(KxhostCli, HelpExplainsEveryDemoOptionWithAnExample) {
   ToolRun run = Kxhost(L"demo --help");
   ASSERT_EQ(0, run.code) << run.output;
   EXPECT_FALSE(Contains(run.output, L"no such file")) << run.output;
-  for (const wchar_t* option : {L"answer", L"menu", L"input", L"msg", L"item", L"key", L"folder", L"keep",
+  for (const wchar_t* option : {L"answer", L"menu", L"input", L"msg", L"item", L"key", L"dialog", L"folder", L"keep",
                                 L"again", L"script"}) {
     EXPECT_TRUE(Contains(run.output, L"  --" + std::wstring(option))) << option << "\n" << run.output;
     EXPECT_TRUE(Contains(run.output, L"example: kxhost demo --" + std::wstring(option))) << option;
   }
+  // The top-level help holds every command with all its options.
   ToolRun top = Kxhost(L"--help");
   EXPECT_EQ(0, top.code);
-  EXPECT_TRUE(Contains(top.output, L"  demo ")) << top.output;
-  EXPECT_TRUE(Contains(top.output, L"  run ")) << top.output;
+  EXPECT_TRUE(Contains(top.output, L"usage: kxhost demo ")) << top.output;
+  EXPECT_TRUE(Contains(top.output, L"usage: kxhost run ")) << top.output;
+  EXPECT_TRUE(Contains(top.output, L"example: kxhost demo --answer 1")) << top.output;
+  EXPECT_TRUE(Contains(top.output, L"example: kxhost demo --folder ")) << top.output;
 }
 
 TEST(KxhostCli, WrongCommandLinesAreErrors) {
@@ -61,6 +64,9 @@ TEST(KxhostCli, WrongCommandLinesAreErrors) {
       {L"demo --answer 1x far2basic.dll", 2, L"--answer wants a number, not \"1x\""},
       {L"demo --menu far2basic.dll", 2, L"--menu wants a number, not \"far2basic.dll\""},
       {L"demo --item", 2, L"--item needs a value"},
+      {L"demo --dialog \"type 2 x; click two\" far2basic.dll", 2, L"--dialog step \"click two\" is none of"},
+      {L"demo --dialog \"jump 3\" far2basic.dll", 2, L"--dialog step \"jump 3\" is none of"},
+      {L"demo --dialog \"key NoKey\" far2basic.dll", 2, L"--dialog step \"key NoKey\""},
       {L"demo --key Nonsense far2basic.dll", 2, L"--key wants a key name like F5, CtrlA or ShiftF2, not \"Nonsense\""},
       {L"demo --colour red far2basic.dll", 2, L"unknown option --colour"},
       {L"demo", 2, L"name the Far 2 plugin DLLs"},

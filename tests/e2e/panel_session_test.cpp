@@ -254,6 +254,12 @@ TEST_F(PanelSessionTest, OwnKeyViewModesRedrawAndCommandLine) {
   EXPECT_EQ(L"the plugin ran \"cd docs\"", session->Press(L"cmd:cd docs"));
   EXPECT_EQ(L"far2panel:\\docs", panel->Description().title);
   EXPECT_EQ(L"the host would run \"dir\"", session->Press(L"cmd:dir"));
+
+  // A mouse click reaches ProcessKeyW as the Far 2 left-click code; the
+  // plugin leaves it to the host, which moves the cursor.
+  EXPECT_EQ(L"cursor on \"plan.txt\"", session->Press(L"click:plan.txt"));
+  EXPECT_EQ(L"plan.txt", panel->Current()->name);
+  EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L"ProcessKeyW 0x2000F 0x0"));
 }
 
 TEST_F(PanelSessionTest, ConfigurationEntryByItsGuid) {

@@ -29,8 +29,11 @@ class DialogLifecycle : public DialogFixture {
   }
   // No host call ever names the refused handle as a dialog.
   void ExpectNoCallOnInvalidHandle() {
-    for (const HostCall& c : host.Calls())
-      if (c.Find("hDlg")) EXPECT_NE((long long)(UINT_PTR)INVALID_HANDLE_VALUE, c.Int("hDlg")) << c.service;
+    for (const HostCall& c : host.Calls()) {
+      if (c.Find("hDlg")) {
+        EXPECT_NE((long long)(UINT_PTR)INVALID_HANDLE_VALUE, c.Int("hDlg")) << c.service;
+      }
+    }
   }
   far2::FarDialogItem items[6];
 };

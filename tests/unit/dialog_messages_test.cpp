@@ -218,6 +218,29 @@ TEST_F(DialogMessages, KeysSentByThePluginAreItsKeyArray) {
   EXPECT_TRUE(host.CallsOf("SendDlgMessage").empty());
 }
 
+// The common remapping: on DN_KEY the plugin sends other keys with DM_KEY.
+TEST_F(DialogMessages, KeysSentFromInsideAKeyEventAreStillAnArray) {
+  DWORD tab = far2::KEY_TAB;
+  handler = [&](HANDLE hDlg, int msg, int p1, LONG_PTR p2) -> LONG_PTR {
+    if (msg == far2::DN_KEY && p2 == (LONG_PTR)far2::KEY_F4) {
+      Send(hDlg, far2::DM_KEY, 1, &tab);
+      return TRUE;
+    }
+    return kestrix::DefDlgProc(wpi, hDlg, msg, p1, p2);
+  };
+  Send(h, far2::DM_SETFOCUS, kEdit, 0);
+  Engine().ScriptRun({DialogInput::Key(VK_F4), DialogInput::Escape()});
+  kestrix::DialogRun(wpi, h);
+  std::vector<HostCall> sent = HostMessages("SendDlgMessage", far3::DM_KEY);
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(1, sent[0].Int("Param1"));
+  // Tab moved the focus on from the edit.
+  bool moved = false;
+  for (const simhost::DialogEvent& e : HostOf(h)->Events)
+    moved |= e.Msg == far3::DN_KILLFOCUS && e.Param1 == kEdit;
+  EXPECT_TRUE(moved);
+}
+
 TEST_F(DialogMessages, GetDialogItemAsksTheSizeThenConvertsIntoThePluginsItem) {
   // A null record: the host's size, nothing converted.
   LONG_PTR size = Send(h, far2::DM_GETDLGITEM, kEdit, 0);

@@ -97,6 +97,25 @@ TEST_F(DialogProcedure, FixedColourAppliesOnlyWhenTheProcedureLeavesTheColours) 
   kestrix::DialogFree(wpi, h);
 }
 
+// A host whose DefDlgProc answers colour events with a non-zero value: a
+// plugin that passes that answer on has chosen no colours of its own.
+TEST_F(DialogProcedure, ColoursPassedOnFromDefDlgProcAreNotTakenForThePlugins) {
+  host.SetHandler("DefDlgProc", [&](const HostCall& c) -> long long {
+    HANDLE hDlg = (HANDLE)(UINT_PTR)c.Int("hDlg");
+    void* p2 = (void*)(UINT_PTR)c.Int("Param2");
+    long long answer = Engine().Default(hDlg, c.Int("Msg"), c.Int("Param1"), p2);
+    if (c.Int("Msg") == far3::DN_CTLCOLORDLGITEM || c.Int("Msg") == far3::DN_CTLCOLORDIALOG) return 1;
+    return answer;
+  });
+  HANDLE h = Run({DialogInput::Click(kOk)});
+  simhost::HostDialog* d = HostOf(h);
+  EXPECT_TRUE(SameColor(Color(0x1F), d->Items[kColored].LastColor));
+  // The host's own colour stays (black on cyan), not colour byte 1.
+  EXPECT_EQ(0xFF000000u, d->Items[kPlain].LastColor.ForegroundColor);
+  EXPECT_EQ(0xFF000003u, d->Items[kPlain].LastColor.BackgroundColor);
+  kestrix::DialogFree(wpi, h);
+}
+
 TEST_F(DialogProcedure, EventsReachThePluginInFar2Form) {
   std::vector<LONG_PTR> keys;
   std::vector<int> clicks;

@@ -193,6 +193,41 @@ TEST_F(PanelInfoTest, CountsThatDoNotMatchTheirArrays) {
   }
 }
 
+TEST_F(PanelInfoTest, ArraysThatEndBeforeTheirCountAreNotHandedOn) {
+  // Each array ends exactly at the end of a committed page; the count asks for one more.
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  BYTE* page = static_cast<BYTE*>(VirtualAlloc(nullptr, si.dwPageSize, MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_NE(nullptr, page);
+  BYTE* end = page + si.dwPageSize;
+  g_fill.InfoLines = reinterpret_cast<far2::InfoPanelLine*>(end - 2 * sizeof(far2::InfoPanelLine));
+  g_fill.InfoLinesNumber = 3;
+  g_fill.PanelModesArray = reinterpret_cast<far2::PanelMode*>(end - sizeof(far2::PanelMode));
+  g_fill.PanelModesNumber = 2;
+  g_fill.DescrFiles = reinterpret_cast<const wchar_t* const*>(end - sizeof(wchar_t*));
+  g_fill.DescrFilesNumber = 2;
+  g_fill.KeyBar = reinterpret_cast<far2::KeyBarTitles*>(end - 100);
+  GetOpenPanelInfoW(wpi, &info);
+  EXPECT_EQ(nullptr, info.InfoLines);
+  EXPECT_EQ(0u, info.InfoLinesNumber);
+  EXPECT_EQ(nullptr, info.PanelModesArray);
+  EXPECT_EQ(0u, info.PanelModesNumber);
+  EXPECT_EQ(0u, info.DescrFilesNumber);
+  EXPECT_EQ(0u, info.KeyBar->CountLabels);
+  // The same arrays with counts that fit are handed on.
+  g_fill.InfoLinesNumber = 2;
+  g_fill.PanelModesNumber = 1;
+  g_fill.DescrFilesNumber = 1;
+  GetOpenPanelInfoW(wpi, &info);
+  EXPECT_EQ(2u, info.InfoLinesNumber);
+  EXPECT_EQ(1u, info.PanelModesNumber);
+  EXPECT_EQ(1u, info.DescrFilesNumber);
+  g_fill.InfoLinesNumber = 0x7FFFFFFF;  // the size would not even fit the address space
+  GetOpenPanelInfoW(wpi, &info);
+  EXPECT_EQ(0u, info.InfoLinesNumber);
+  VirtualFree(page, 0, MEM_RELEASE);
+}
+
 TEST_F(PanelInfoTest, ModesPastTheTenFar3SlotsAreNotHandedOn) {
   far2::PanelMode modes[12] = {};
   for (int i = 0; i < 12; ++i) modes[i].FullScreen = i == 9;

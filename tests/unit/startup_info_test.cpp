@@ -141,6 +141,28 @@ TEST_F(StartupInfoTest, MenuCountsWithoutStringsAreNoItems) {
   EXPECT_NE(L"", Key(L"PluginConfigGUID1"));
 }
 
+// A string array that ends before its count (the rest of the memory is not
+// there) is no items either.
+TEST_F(StartupInfoTest, MenuStringsShorterThanTheirCountAreNoItems) {
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  char* base = static_cast<char*>(VirtualAlloc(nullptr, 2 * si.dwPageSize, MEM_RESERVE, PAGE_NOACCESS));
+  ASSERT_NE(nullptr, base);
+  ASSERT_NE(nullptr, VirtualAlloc(base, si.dwPageSize, MEM_COMMIT, PAGE_READWRITE));
+  const wchar_t** strings = reinterpret_cast<const wchar_t**>(base + si.dwPageSize) - 2;
+  strings[0] = L"one";
+  strings[1] = L"two";
+  g_reported.PluginMenuStrings = strings;
+  g_reported.PluginMenuStringsNumber = 3;
+  EXPECT_EQ(0u, Ask().PluginMenu.Count);
+  EXPECT_EQ(L"", Key(L"PluginMenuGUID1"));
+  g_reported.PluginMenuStringsNumber = 2;
+  far3::PluginInfo pi = Ask();
+  EXPECT_EQ(2u, pi.PluginMenu.Count);
+  EXPECT_EQ(strings, pi.PluginMenu.Strings);
+  VirtualFree(base, 0, MEM_RELEASE);
+}
+
 TEST_F(StartupInfoTest, FlagsPassOnlyTheFar3Bits) {
   g_reported.Flags = 0x3F | 0x40 | 0x80000000;
   far3::PluginInfo pi = {};

@@ -468,6 +468,49 @@ TEST_F(UiServices, MenuArraysShorterThanTheirCountEndTheCallWithMinusOne) {
   }
 }
 
+TEST_F(UiServices, MessageItemsShorterThanTheirCountEndTheCallWithMinusOne) {
+  EdgePage page;
+  ASSERT_TRUE(page.ok());
+  const wchar_t** lines = page.Tail<const wchar_t*>(2);
+  lines[0] = L"Title";
+  lines[1] = L"Line";
+  EdgePage textPage;
+  ASSERT_TRUE(textPage.ok());
+  wchar_t* text = textPage.Tail<wchar_t>(3);
+  memcpy(text, L"T\nL", 3 * sizeof(wchar_t));  // no terminator before the end
+  struct Case {
+    const char* what;
+    DWORD flags;
+    const void* items;
+    int count;
+    bool shown;
+  } const cases[] = {
+      {"all lines there", 0, lines, 2, true},
+      {"one line more than there is", 0, lines, 3, false},
+      {"no array at all", far2::FMSG_WARNING, nullptr, 2, false},
+      {"one text without its end", far2::FMSG_ALLINONE, text, 0, false},
+      {"one text with its end", far2::FMSG_ALLINONE, L"T\nL", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.ClearCalls();
+    host.ClearTrace();
+    host.AnswerMessage(0);
+    int result = Message(wpi, 0, c.flags, nullptr, static_cast<const wchar_t* const*>(c.items),
+                         c.count, 0);
+    std::vector<std::wstring> notes = host.TraceLinesContaining(L"psi2.Message: items");
+    if (c.shown) {
+      EXPECT_EQ(0, result);
+      EXPECT_EQ(1u, host.CallsOf("Message").size());
+      EXPECT_TRUE(notes.empty());
+    } else {
+      EXPECT_EQ(-1, result);
+      EXPECT_TRUE(host.CallsOf("Message").empty());
+      EXPECT_EQ(1u, notes.size());
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Text, help, screen
 

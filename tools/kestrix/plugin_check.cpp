@@ -149,6 +149,9 @@ class Prober {
       report->probeError = L"cannot lay out a folder with Kestrix.dll and KestrixLoader.dll from " + bin;
       return;
     }
+    // The INI file Kestrix has written keeps the GUIDs Far 3 will see; the
+    // copy is what Kestrix reads and writes here, never the original.
+    if (report->iniExists) folder->CopyIn(report->iniFile, simhost::IniNameFor(loader));
     // Libraries the plugin may need from its own folder.
     std::wstring home = FolderOf(report->path);
     for (const std::wstring& other : DllsIn(home))

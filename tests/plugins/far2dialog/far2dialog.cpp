@@ -261,6 +261,7 @@ int WINAPI ConfigureW(int item) { return g_Started && RunConfig() == CI_OK; }
 
 int WINAPI ProcessDialogEventW(int Event, void* Param) {
   if (Event == far2::DE_DLGPROCINIT && Param) ++g_Values.dialogEvents;
+  if (Event == far2::DE_DLGPROCEND && Param) ++g_Values.dialogEventsEnd;
   return 0;
 }
 

@@ -28,7 +28,8 @@ struct Values {
   LONG_PTR colorData;    // DM_LISTGETDATA of that list item
   int verboseEnabled;    // DM_ENABLE query after the logging box was ticked
   int retriesShown;      // DM_SHOWITEM query
-  int dialogEvents;      // ProcessDialogEventW calls
+  int dialogEvents;      // ProcessDialogEventW calls with DE_DLGPROCINIT
+  int dialogEventsEnd;   // and with DE_DLGPROCEND
   // The second dialog, driven with messages before its run.
   int earlyResult;
   int earlyCheck;

@@ -17,6 +17,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH && !started) {
     started = true;
     kestrix::ModuleStartup(instance);
+    kestrix::HandedOutCount();  // the register exists from here on
     g_LiveAtStart = kestrix::WrapperHeapLiveBlocks();
   } else if (reason == DLL_PROCESS_DETACH) {
     kestrix::ModuleShutdown();
