@@ -247,6 +247,9 @@ int WINAPI InputBox(WrappedPlugin* wpi, const wchar_t* Title, const wchar_t* Sub
                     int DestLength, const wchar_t* HelpTopic, DWORD Flags) {
   TraceScope scope(L"psi2.InputBox", wpi->ms_PluginFile);
   if (!wpi->psi3.InputBox) return 0;
+  // A negative size would reach the host as a huge one, and a size without
+  // a buffer as a write through null: the plugin gets "cancelled".
+  if (DestLength < 0 || (!DestText && DestLength > 0)) return 0;
   return static_cast<int>(wpi->psi3.InputBox(
       &wpi->m_PluginGuid, &wpi->m_ApiInputGuid, Title, SubTitle, HistoryName, SrcText, DestText,
       static_cast<size_t>(DestLength), HelpTopic, MapInputBoxFlags(Flags)));

@@ -1,11 +1,7 @@
-// Walks the whole slot table: every slot is served by its translator. The
-// slots whose translators are still being built elsewhere are listed here
-// by area; each must still answer neutrally (so the list shrinks as they
-// land) and no other slot may.
+// Walks the whole slot table: every slot is served by its translator, none
+// answers the neutral value for want of one.
 #include <gtest/gtest.h>
 
-#include <set>
-#include <string>
 
 #include "core/wrapper_heap.h"
 #include "wiring/init_plugin.h"
@@ -13,23 +9,6 @@
 using namespace kestrix;
 
 namespace {
-
-struct Pending {
-  int entry;
-  const char* name;
-  const char* area;
-};
-
-const Pending kPending[] = {
-    // Editor, viewer and advanced control.
-    {ENTRY_ProcessEditorEventW, "ProcessEditorEventW", "editor"},
-    {ENTRY_ProcessEditorInputW, "ProcessEditorInputW", "editor"},
-    {ENTRY_ProcessViewerEventW, "ProcessViewerEventW", "editor"},
-    {ENTRY_psi2_Editor, "psi2.Editor", "editor"},
-    {ENTRY_psi2_Viewer, "psi2.Viewer", "editor"},
-    {ENTRY_psi2_ViewerControl, "psi2.ViewerControl", "editor"},
-    {ENTRY_psi2_EditorControl, "psi2.EditorControl", "editor"},
-};
 
 class SlotTable : public ::testing::Test {
  protected:
@@ -44,19 +23,10 @@ class SlotTable : public ::testing::Test {
 }  // namespace
 
 TEST_F(SlotTable, EverySlotIsServedByItsTranslator) {
-  std::set<int> pending;
-  for (const Pending& p : kPending) pending.insert(p.entry);
   for (int entry = 0; entry < ENTRY_COUNT; ++entry) {
     ASSERT_NE(nullptr, entries[entry]) << entry;
-    if (pending.count(entry)) continue;
     EXPECT_FALSE(EntryAnswersNeutrally(entry)) << "slot " << entry << " answers neutrally: no translator";
   }
-}
-
-TEST_F(SlotTable, SlotsListedAsPendingAreStillNeutral) {
-  for (const Pending& p : kPending)
-    EXPECT_TRUE(EntryAnswersNeutrally(p.entry))
-        << p.name << " (" << p.area << ") is served now; take it off the pending list";
 }
 
 TEST_F(SlotTable, TheServicesOfThisAreaAreServed) {

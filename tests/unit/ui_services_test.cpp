@@ -682,6 +682,14 @@ TEST_F(UiServices, InputBoxPassesItsTextsAndGuidsAndReturnsTheAnswer) {
   EXPECT_STREQ(L"typed text", dest);
 }
 
+TEST_F(UiServices, InputBoxWithoutRoomForTheAnswerIsCancelledBeforeTheHost) {
+  wchar_t dest[4] = L"abc";
+  EXPECT_EQ(0, InputBox(wpi, L"Title", nullptr, nullptr, nullptr, dest, -1, nullptr, 0));
+  EXPECT_EQ(0, InputBox(wpi, L"Title", nullptr, nullptr, nullptr, nullptr, 16, nullptr, 0));
+  EXPECT_STREQ(L"abc", dest);
+  EXPECT_TRUE(host.CallsOf("InputBox").empty());
+}
+
 // ---------------------------------------------------------------------------
 // Tracing and a host without the service
 
