@@ -122,6 +122,34 @@ std::wstring GetMsgStory(const HostCall& call) {
   return text;
 }
 
+std::wstring HandleText(long long value) { return Hex(static_cast<unsigned long long>(static_cast<UINT_PTR>(value))); }
+
+std::wstring DialogInitStory(const HostCall& call) {
+  std::wstring text = L"DialogInit: a dialog of " + std::to_wstring(call.Int("ItemsNumber")) + L" items";
+  if (call.HasText("HelpTopic")) text += L", help topic " + Quote(call.Text("HelpTopic"));
+  if (call.HasGuid("Id")) text += L", id " + GuidText(call.Guid("Id"));
+  long long handle = call.result;
+  if (handle == 0 || handle == -1)
+    return text + L" -> refused";
+  return text + L" -> dialog " + HandleText(handle);
+}
+
+std::wstring DialogRunStory(const HostCall& call) {
+  std::wstring text = L"DialogRun(dialog " + HandleText(call.Int("hDlg")) + L"): the dialog shows";
+  if (call.result >= 0) return text + L"; it closed with item " + std::to_wstring(call.result);
+  return text + L"; it was cancelled (-1)";
+}
+
+std::wstring DialogFreeStory(const HostCall& call) {
+  return L"DialogFree(dialog " + HandleText(call.Int("hDlg")) + L")";
+}
+
+std::wstring DialogMessageStory(const HostCall& call) {
+  return Widen(call.service) + L"(dialog " + HandleText(call.Int("hDlg")) + L", " +
+         DialogMessageText(call.Int("Msg")) + L", item " + std::to_wstring(call.Int("Param1")) + L") -> " +
+         std::to_wstring(call.result);
+}
+
 bool IsPointerName(const std::string& name) {
   static const char* const kPointers[] = {"Items", "Item", "BreakKeys", "BreakCode", "DestText", "Param2",
                                           "Color", "pPanelItem", "pItemsNumber", "Param", "DlgProc"};
@@ -158,9 +186,49 @@ void RegisterBuiltIn() {
   Stories().emplace("Menu", &MenuStory);
   Stories().emplace("InputBox", &InputBoxStory);
   Stories().emplace("GetMsg", &GetMsgStory);
+  Stories().emplace("DialogInit", &DialogInitStory);
+  Stories().emplace("DialogRun", &DialogRunStory);
+  Stories().emplace("DialogFree", &DialogFreeStory);
+  Stories().emplace("SendDlgMessage", &DialogMessageStory);
+  Stories().emplace("DefDlgProc", &DialogMessageStory);
 }
 
 }  // namespace
+
+std::wstring DialogMessageText(long long msg) {
+  static const wchar_t* const kMessages[] = {
+      L"DM_FIRST", L"DM_CLOSE", L"DM_ENABLE", L"DM_ENABLEREDRAW", L"DM_GETDLGDATA", L"DM_GETDLGITEM",
+      L"DM_GETDLGRECT", L"DM_GETTEXT", nullptr, L"DM_KEY", L"DM_MOVEDIALOG", L"DM_SETDLGDATA",
+      L"DM_SETDLGITEM", L"DM_SETFOCUS", L"DM_REDRAW", L"DM_SETTEXT", L"DM_SETMAXTEXTLENGTH", L"DM_SHOWDIALOG",
+      L"DM_GETFOCUS", L"DM_GETCURSORPOS", L"DM_SETCURSORPOS", nullptr, L"DM_SETTEXTPTR", L"DM_SHOWITEM",
+      L"DM_ADDHISTORY", L"DM_GETCHECK", L"DM_SETCHECK", L"DM_SET3STATE", L"DM_LISTSORT", L"DM_LISTGETITEM",
+      L"DM_LISTGETCURPOS", L"DM_LISTSETCURPOS", L"DM_LISTDELETE", L"DM_LISTADD", L"DM_LISTADDSTR",
+      L"DM_LISTUPDATE", L"DM_LISTINSERT", L"DM_LISTFINDSTRING", L"DM_LISTINFO", L"DM_LISTGETDATA",
+      L"DM_LISTSETDATA", L"DM_LISTSETTITLES", L"DM_LISTGETTITLES", L"DM_RESIZEDIALOG", L"DM_SETITEMPOSITION",
+      L"DM_GETDROPDOWNOPENED", L"DM_SETDROPDOWNOPENED", L"DM_SETHISTORY", L"DM_GETITEMPOSITION",
+      L"DM_SETINPUTNOTIFY", L"DM_EDITUNCHANGEDFLAG", L"DM_GETITEMDATA", L"DM_SETITEMDATA", L"DM_LISTSET",
+      L"DM_GETCURSORSIZE", L"DM_SETCURSORSIZE", L"DM_LISTGETDATASIZE", L"DM_GETSELECTION", L"DM_SETSELECTION",
+      L"DM_GETEDITPOSITION", L"DM_SETEDITPOSITION", L"DM_SETCOMBOBOXEVENT", L"DM_GETCOMBOBOXEVENT",
+      L"DM_GETCONSTTEXTPTR", L"DM_GETDLGITEMSHORT", L"DM_SETDLGITEMSHORT", L"DM_GETDIALOGINFO"};
+  static const wchar_t* const kNotifications[] = {
+      L"DN_FIRST", L"DN_BTNCLICK", L"DN_CTLCOLORDIALOG", L"DN_CTLCOLORDLGITEM", L"DN_CTLCOLORDLGLIST",
+      L"DN_DRAWDIALOG", L"DN_DRAWDLGITEM", L"DN_EDITCHANGE", L"DN_ENTERIDLE", L"DN_GOTFOCUS", L"DN_HELP",
+      L"DN_HOTKEY", L"DN_INITDIALOG", L"DN_KILLFOCUS", L"DN_LISTCHANGE", L"DN_DRAGGED", L"DN_RESIZECONSOLE",
+      L"DN_DRAWDIALOGDONE", L"DN_LISTHOTKEY", L"DN_INPUT", L"DN_CONTROLINPUT", L"DN_CLOSE", L"DN_GETVALUE"};
+  const long long dn = far3::DN_FIRST;
+  const wchar_t* name = nullptr;
+  if (msg >= 0 && msg < static_cast<long long>(sizeof(kMessages) / sizeof(kMessages[0])))
+    name = kMessages[msg];
+  else if (msg >= dn && msg - dn < static_cast<long long>(sizeof(kNotifications) / sizeof(kNotifications[0])))
+    name = kNotifications[msg - dn];
+  else if (msg == far3::DM_KILLSAVESCREEN)
+    name = L"DM_KILLSAVESCREEN";
+  else if (msg == far3::DM_ALLKEYMODE)
+    name = L"DM_ALLKEYMODE";
+  else if (msg >= far3::DM_USER)
+    return L"DM_USER+" + std::to_wstring(msg - far3::DM_USER);
+  return name ? std::wstring(name) : std::to_wstring(msg);
+}
 
 bool RegisterCallStory(const char* service, CallStoryFunction story) {
   RegisterBuiltIn();

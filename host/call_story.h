@@ -25,6 +25,9 @@ bool RegisterCallStory(const char* service, CallStoryFunction story);
 // "OPEN_PLUGINSMENU", "OPEN_EDITOR", ...; the number for an unknown kind.
 std::wstring OpenFromName(int from);
 
+// "DM_SETCHECK", "DN_BTNCLICK", "DM_USER+3"; the number for an unknown one.
+std::wstring DialogMessageText(long long msg);
+
 // "FMSG_WARNING|FMSG_MB_YESNO"; "0" for none.
 std::wstring MessageFlagsText(unsigned long long flags);
 

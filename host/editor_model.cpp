@@ -208,6 +208,25 @@ void SimEditor::InsertChar(wchar_t c) {
   Changed(far3::ECTYPE_CHANGED, m_CurLine);
 }
 
+// Delete at the cursor: the character under it, or at the end of a line
+// the next line joined to this one (blanks filling up to the cursor).
+void SimEditor::DeleteAtCursor() {
+  std::wstring& text = m_Lines[(size_t)m_CurLine].text;
+  if (m_CurPos < (intptr_t)text.size()) {
+    Snapshot();
+    text.erase((size_t)m_CurPos, 1);
+    Changed(far3::ECTYPE_CHANGED, m_CurLine);
+  } else if (m_CurLine + 1 < (intptr_t)m_Lines.size()) {
+    Snapshot();
+    text.append((size_t)m_CurPos - text.size(), L' ');
+    text += m_Lines[(size_t)m_CurLine + 1].text;
+    m_Lines[(size_t)m_CurLine].eol = m_Lines[(size_t)m_CurLine + 1].eol;
+    m_Lines.erase(m_Lines.begin() + m_CurLine + 1);
+    Changed(far3::ECTYPE_DELETED, m_CurLine + 1);
+    Changed(far3::ECTYPE_CHANGED, m_CurLine);
+  }
+}
+
 void SimEditor::SplitLine() {
   Snapshot();
   EditorLine& line = m_Lines[(size_t)m_CurLine];
@@ -282,12 +301,7 @@ void SimEditor::ActOn(const INPUT_RECORD& record) {
       }
       break;
     case VK_DELETE:
-      if (Locked()) break;
-      if (m_CurPos < (intptr_t)text.size()) {
-        Snapshot();
-        text.erase((size_t)m_CurPos, 1);
-        Changed(far3::ECTYPE_CHANGED, m_CurLine);
-      }
+      if (!Locked()) DeleteAtCursor();
       break;
     default:
       if (!ctrlAlt && !Locked() && (key.uChar.UnicodeChar >= L' ' || key.uChar.UnicodeChar == L'\t'))
@@ -665,24 +679,10 @@ intptr_t SimEditor::Control(intptr_t Command, intptr_t Param1, void* Param2) {
       Changed(far3::ECTYPE_DELETED, line);
       return TRUE;
     }
-    case far3::ECTL_DELETECHAR: {
+    case far3::ECTL_DELETECHAR:
       if (Locked()) return FALSE;
-      std::wstring& text = m_Lines[(size_t)m_CurLine].text;
-      if (m_CurPos < (intptr_t)text.size()) {
-        Snapshot();
-        text.erase((size_t)m_CurPos, 1);
-        Changed(far3::ECTYPE_CHANGED, m_CurLine);
-      } else if (m_CurLine + 1 < (intptr_t)m_Lines.size()) {
-        Snapshot();
-        text.append((size_t)m_CurPos - text.size(), L' ');
-        m_Lines[(size_t)m_CurLine].text += m_Lines[(size_t)m_CurLine + 1].text;
-        m_Lines[(size_t)m_CurLine].eol = m_Lines[(size_t)m_CurLine + 1].eol;
-        m_Lines.erase(m_Lines.begin() + m_CurLine + 1);
-        Changed(far3::ECTYPE_DELETED, m_CurLine + 1);
-        Changed(far3::ECTYPE_CHANGED, m_CurLine);
-      }
+      DeleteAtCursor();
       return TRUE;
-    }
     case far3::ECTL_INSERTTEXT: {
       const wchar_t* text = static_cast<const wchar_t*>(Param2);
       if (!text || Locked()) return FALSE;

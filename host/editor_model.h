@@ -122,6 +122,7 @@ class SimEditor {
   void ClearSelection();
   void InsertChar(wchar_t c);
   void SplitLine();
+  void DeleteAtCursor();
   void ActOn(const INPUT_RECORD& record);
   void KeepCursorVisible();
   bool Locked() const { return m_Locked; }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <cwctype>
 
+#include "call_story.h"
+
 namespace simhost {
 
 namespace {
@@ -49,7 +51,41 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
   return folder + L"\\" + name;
 }
 
+const wchar_t* const kPanelCommandNames[] = {
+    L"FCTL_CLOSEPANEL",          L"FCTL_GETPANELINFO",        L"FCTL_UPDATEPANEL",
+    L"FCTL_REDRAWPANEL",         L"FCTL_GETCMDLINE",          L"FCTL_SETCMDLINE",
+    L"FCTL_SETSELECTION",        L"FCTL_SETVIEWMODE",         L"FCTL_INSERTCMDLINE",
+    L"FCTL_SETUSERSCREEN",       L"FCTL_SETPANELDIRECTORY",   L"FCTL_SETCMDLINEPOS",
+    L"FCTL_GETCMDLINEPOS",       L"FCTL_SETSORTMODE",         L"FCTL_SETSORTORDER",
+    L"FCTL_SETCMDLINESELECTION", L"FCTL_GETCMDLINESELECTION", L"FCTL_CHECKPANELSEXIST",
+    L"FCTL_SETNUMERICSORT",      L"FCTL_GETUSERSCREEN",       L"FCTL_ISACTIVEPANEL",
+    L"FCTL_GETPANELITEM",        L"FCTL_GETSELECTEDPANELITEM", L"FCTL_GETCURRENTPANELITEM",
+    L"FCTL_GETPANELDIRECTORY",   L"FCTL_GETCOLUMNTYPES",      L"FCTL_GETCOLUMNWIDTHS",
+    L"FCTL_BEGINSELECTION",      L"FCTL_ENDSELECTION",        L"FCTL_CLEARSELECTION",
+    L"FCTL_SETDIRECTORIESFIRST", L"FCTL_GETPANELFORMAT",      L"FCTL_GETPANELHOSTFILE",
+    L"FCTL_SETCASESENSITIVESORT",
+};
+
+std::wstring PanelControlStory(const HostCall& call) {
+  std::wstring text = L"PanelControl(" + PanelHandleName(call.Int("hPanel")) + L", " +
+                      PanelCommandName(call.Int("Command")) + L", " + std::to_wstring(call.Int("Param1")) + L")";
+  return text + L" -> " + std::to_wstring(call.result);
+}
+
+const bool g_StoryRegistered = RegisterCallStory("PanelControl", &PanelControlStory);
+
 }  // namespace
+
+std::wstring PanelCommandName(long long command) {
+  const long long count = sizeof(kPanelCommandNames) / sizeof(kPanelCommandNames[0]);
+  return command >= 0 && command < count ? kPanelCommandNames[command] : std::to_wstring(command);
+}
+
+std::wstring PanelHandleName(long long handle) {
+  if (static_cast<UINT_PTR>(handle) == static_cast<UINT_PTR>(-1)) return L"active panel";
+  if (static_cast<UINT_PTR>(handle) == static_cast<UINT_PTR>(-2)) return L"passive panel";
+  return L"panel " + std::to_wstring(handle);
+}
 
 std::vector<PanelEntry> ReadFolder(const std::wstring& folder) {
   std::vector<PanelEntry> entries;

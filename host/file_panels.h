@@ -99,6 +99,11 @@ class FilePanels {
 // written into `buffer` when it is at least that large.
 size_t PackPanelItem(const PanelEntry& entry, far3::PluginPanelItem* buffer, size_t size);
 
+// "FCTL_GETPANELITEM" for a Far 3 panel command; the number otherwise.
+std::wstring PanelCommandName(long long command);
+// "active panel", "passive panel" or the handle's number.
+std::wstring PanelHandleName(long long handle);
+
 // Reads one folder level from disk (no "." and "..").
 std::vector<PanelEntry> ReadFolder(const std::wstring& folder);
 

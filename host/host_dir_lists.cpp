@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <map>
 
+#include "host_services.h"
+
 namespace simhost {
 
 namespace {
@@ -59,7 +61,53 @@ far3::PluginPanelItem* HandOut(const std::vector<ScriptedPluginItem>& items) {
   return array;
 }
 
+bool MatchesAny(const std::wstring& masks, const std::wstring& name) {
+  for (size_t start = 0; start <= masks.size();) {
+    size_t end = masks.find_first_of(L",;", start);
+    if (end == std::wstring::npos) end = masks.size();
+    std::wstring mask = masks.substr(start, end - start);
+    if (!mask.empty() && MaskMatches(mask.c_str(), name.c_str())) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// False when the callback asked to stop.
+bool Search(const std::wstring& folder, const std::wstring& masks, far3::FRSUSERFUNC func,
+            far3::FRSMODE flags, void* param) {
+  for (const PanelEntry& e : ReadFolder(folder)) {
+    std::wstring full = folder + L"\\" + e.name;
+    bool isFolder = (e.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    far3::PluginPanelItem item;
+    memset(&item, 0, sizeof(item));
+    item.FileName = const_cast<wchar_t*>(e.name.c_str());
+    item.AlternateFileName = const_cast<wchar_t*>(e.alternateName.c_str());
+    item.CreationTime = e.creation;
+    item.LastAccessTime = e.lastAccess;
+    item.LastWriteTime = e.lastWrite;
+    item.ChangeTime = e.lastWrite;
+    item.FileSize = e.size;
+    item.AllocationSize = e.size;
+    item.FileAttributes = e.attributes;
+    bool matches = MatchesAny(masks, e.name);
+    if (matches && !func(&item, full.c_str(), param)) return false;
+    if (isFolder && (flags & far3::FRS_RECUR)) {
+      if (!Search(full, masks, func, flags, param)) return false;
+      if (matches && (flags & far3::FRS_RETUPDIR) && !func(&item, full.c_str(), param)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+void HostRecursiveSearch(const wchar_t* InitDir, const wchar_t* Mask, far3::FRSUSERFUNC Func,
+                         far3::FRSMODE Flags, void* Param) {
+  if (!InitDir || !Func) return;
+  std::wstring root = InitDir;
+  while (!root.empty() && (root.back() == L'\\' || root.back() == L'/')) root.pop_back();
+  Search(root, Mask && *Mask ? Mask : L"*", Func, Flags, Param);
+}
 
 intptr_t HostDirList(const wchar_t* Dir, far3::PluginPanelItem** pPanelItem, size_t* pItemsNumber) {
   if (!Dir || !pPanelItem || !pItemsNumber) return 0;

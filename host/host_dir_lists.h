@@ -27,6 +27,14 @@ intptr_t HostPluginDirList(const wchar_t* Dir, far3::PluginPanelItem** pPanelIte
                            size_t* pItemsNumber);
 void HostFreeList(far3::PluginPanelItem* PanelItem, size_t nItemsNumber);
 
+// FarRecursiveSearch over a real folder: every entry whose name matches
+// one of the masks (',' or ';' between them) reaches the callback with its
+// full name; FRS_RECUR goes into folders, FRS_RETUPDIR also reports each
+// folder once more after its contents, and a callback answering 0 stops the
+// walk.
+void HostRecursiveSearch(const wchar_t* InitDir, const wchar_t* Mask, far3::FRSUSERFUNC Func,
+                         far3::FRSMODE Flags, void* Param);
+
 // Items GetPluginDirList answers from now on (an empty script refuses).
 void ScriptPluginDirList(const std::vector<ScriptedPluginItem>& items);
 size_t LiveHostLists();

@@ -70,15 +70,6 @@ HostCall Call(const char* service) {
 
 long long U(unsigned long long value) { return static_cast<long long>(value); }
 
-// The control services share one shape: what they act on (a handle, an
-// editor or viewer id), a command and two parameters.
-intptr_t ControlStub(const char* service, const char* target, const void* targetValue, const char* command,
-                     intptr_t commandValue, intptr_t Param1, void* Param2) {
-  HostCall call = Call(service);
-  call.AddPtr(target, targetValue).AddInt(command, commandValue).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return Stub<intptr_t>(call);
-}
-
 std::vector<std::wstring> SplitLines(const wchar_t* text) {
   std::vector<std::wstring> lines;
   if (!text) return lines;
@@ -803,7 +794,10 @@ void WINAPI HostFarRecursiveSearch(const wchar_t* InitDir, const wchar_t* Mask, 
       .AddPtr("Func", reinterpret_cast<const void*>(Func))
       .AddInt("Flags", U(Flags))
       .AddPtr("Param", Param);
-  Stub<long long>(call);
+  Answer<long long>(call, [&](SimHost&) -> long long {
+    HostRecursiveSearch(InitDir, Mask, Func, Flags, Param);
+    return 0;
+  });
 }
 
 size_t WINAPI HostMkTemp(wchar_t* Dest, size_t DestSize, const wchar_t* Prefix) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 #include <memory>
@@ -48,10 +49,10 @@ const OptionTable& DemoOptions() {
        L"A key the user presses in the panel the plugin opened (ProcessPanelInputW); used in order.",
        L"--key F5 --key CtrlA far2files.dll", false},
       {L"dialog", L"STEPS",
-       L"What the user does in the next dialog the plugin runs, steps separated by ';': \"type N TEXT\" "
-       L"(the edit item N gets TEXT), \"click N\", \"pick N POS\" (list item N, position POS), \"key NAME\", "
+       L"What the user does in the next dialog the plugin runs, steps separated by ';': \"type N=TEXT\" "
+       L"(the edit item N gets TEXT), \"click N\", \"pick N=POS\" (list item N, position POS), \"key NAME\", "
        L"\"enter\", \"esc\". One --dialog per dialog, in order; a dialog left open is closed with Esc.",
-       L"--dialog \"type 2 report.txt; click 5\" far2dialogs.dll", false},
+       L"--dialog \"type 2=report.txt; click 5\" far2dialog.dll", false},
       {L"folder", L"DIR",
        L"Runs every Far 3 plugin module in an existing folder (every loader, whatever its name) instead of "
        L"laying out a fresh one; nothing is copied and the folder is left as it is.",
@@ -79,8 +80,8 @@ std::wstring TrimmedPart(const std::wstring& text, size_t begin, size_t end) {
   return text.substr(begin, end - begin);
 }
 
-// "type 2 report.txt; click 5" -> the inputs of one dialog run; false with
-// the step that is wrong in `bad`.
+// "type 2=report.txt; click 5" -> the inputs of one dialog run (the same
+// words as the dialog command's options); false with the wrong step in `bad`.
 bool ParseDialogSteps(const std::wstring& steps, std::vector<simhost::DialogInput>* inputs, std::wstring* bad) {
   size_t start = 0;
   while (start <= steps.size()) {
@@ -92,9 +93,9 @@ bool ParseDialogSteps(const std::wstring& steps, std::vector<simhost::DialogInpu
     size_t space = step.find(L' ');
     std::wstring verb = step.substr(0, space);
     std::wstring rest = space == std::wstring::npos ? std::wstring() : TrimmedPart(step, space, step.size());
-    size_t second = rest.find(L' ');
-    std::wstring first = rest.substr(0, second);
-    std::wstring tail = second == std::wstring::npos ? std::wstring() : TrimmedPart(rest, second, rest.size());
+    size_t equals = rest.find(L'=');
+    std::wstring left = rest.substr(0, equals);
+    std::wstring right = equals == std::wstring::npos ? std::wstring() : rest.substr(equals + 1);
     long long item = 0, pos = 0;
     *bad = step;
     if (verb == L"enter" && rest.empty()) {
@@ -103,9 +104,9 @@ bool ParseDialogSteps(const std::wstring& steps, std::vector<simhost::DialogInpu
       inputs->push_back(simhost::DialogInput::Escape());
     } else if (verb == L"click" && ParseInteger(rest, &item)) {
       inputs->push_back(simhost::DialogInput::Click(static_cast<intptr_t>(item)));
-    } else if (verb == L"type" && ParseInteger(first, &item) && second != std::wstring::npos) {
-      inputs->push_back(simhost::DialogInput::Type(static_cast<intptr_t>(item), tail));
-    } else if (verb == L"pick" && ParseInteger(first, &item) && ParseInteger(tail, &pos)) {
+    } else if (verb == L"type" && equals != std::wstring::npos && ParseInteger(left, &item)) {
+      inputs->push_back(simhost::DialogInput::Type(static_cast<intptr_t>(item), right));
+    } else if (verb == L"pick" && ParseInteger(left, &item) && ParseInteger(right, &pos)) {
       inputs->push_back(simhost::DialogInput::Pick(static_cast<intptr_t>(item), static_cast<intptr_t>(pos)));
     } else if (verb == L"key") {
       INPUT_RECORD record;
@@ -167,7 +168,31 @@ size_t PrintCallsSince(const SimHost& host, size_t from, const wchar_t* heading 
   std::vector<HostCall> calls = host.Calls();
   if (calls.size() > from) {
     Line(L"  " + std::wstring(heading));
-    for (size_t i = from; i < calls.size(); ++i) Line(L"    " + simhost::CallStory(calls[i]));
+    for (size_t i = from; i < calls.size(); ++i) {
+      // A dialog procedure hands most events on to Far 3's default handling;
+      // one line tells a run of those.
+      if (calls[i].service == "DefDlgProc" && i + 1 < calls.size() && calls[i + 1].service == "DefDlgProc") {
+        std::vector<std::pair<std::wstring, int>> counts;
+        size_t j = i;
+        for (; j < calls.size() && calls[j].service == "DefDlgProc"; ++j) {
+          std::wstring name = simhost::DialogMessageText(calls[j].Int("Msg"));
+          auto found = std::find_if(counts.begin(), counts.end(),
+                                    [&](const std::pair<std::wstring, int>& c) { return c.first == name; });
+          if (found == counts.end())
+            counts.emplace_back(name, 1);
+          else
+            ++found->second;
+        }
+        std::wstring text = L"DefDlgProc, Far 3's default handling, for " + std::to_wstring(j - i) + L" events:";
+        for (size_t k = 0; k < counts.size(); ++k)
+          text += (k ? L", " : L" ") + counts[k].first +
+                  (counts[k].second > 1 ? L" x" + std::to_wstring(counts[k].second) : std::wstring());
+        Line(L"    " + text);
+        i = j - 1;
+        continue;
+      }
+      Line(L"    " + simhost::CallStory(calls[i]));
+    }
   }
   return calls.size();
 }
@@ -234,21 +259,31 @@ void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& lo
   host.ClearTrace();
   size_t mark = host.Calls().size();
 
-  Line(L"Far 3 starts, finds the Far 3 plugin module " + loader +
-       L" and loads it; the loader loads Kestrix.dll, which loads the Far 2 plugin.");
+  if (simhost::ReadModuleFile(folder.File(loader)).kind == simhost::ModuleKind::KestrixLoader)
+    Line(L"Far 3 starts, finds the Far 3 plugin module " + loader +
+         L" and loads it; the loader loads Kestrix.dll, which loads the Far 2 plugin.");
+  else
+    Line(L"Far 3 starts, finds the Far 3 plugin module " + loader + L" and loads it (a Far 3 plugin of its own).");
   HostedPlugin* plugin = host.Load(folder.File(loader));
   if (!plugin->Loaded()) {
     Line(L"  Far 3 cannot load it: LoadLibraryExW failed with error " + std::to_wstring(plugin->loadError));
     return;
   }
-  std::wstring seen, hidden;
+  simhost::ModuleFile file = simhost::ReadModuleFile(folder.File(loader));
+  std::wstring seen, hidden, absent;
   for (const char* name : SimHost::KnownExports()) {
-    std::wstring wide = simhost::Widen(name);
-    (plugin->HasExport(name) ? seen : hidden) += L" " + wide;
+    std::wstring wide = L" " + simhost::Widen(name);
+    if (plugin->HasExport(name))
+      seen += wide;
+    else if (file.Exports(name))
+      hidden += wide;
+    else
+      absent += wide;
   }
   Line(L"  Exports Far 3 sees (" + std::to_wstring(plugin->exports.size()) + L" of " +
        std::to_wstring(SimHost::KnownExports().size()) + L"):" + seen);
-  Line(L"  Not offered, since the plugin cannot serve them:" + (hidden.empty() ? std::wstring(L" (none)") : hidden));
+  if (!hidden.empty()) Line(L"  Hidden from Far 3, since the plugin cannot serve them:" + hidden);
+  if (!absent.empty()) Line(L"  Not in the module at all:" + absent);
 
   Line();
   Line(L"Far 3 asks who the plugin is (GetGlobalInfoW); Plugins configuration shows this.");
@@ -405,7 +440,7 @@ int RunDemo(const ParsedArgs& args) {
     std::vector<simhost::DialogInput> inputs;
     std::wstring bad;
     if (!ParseDialogSteps(steps, &inputs, &bad)) {
-      Error(L"demo: --dialog step \"" + bad + L"\" is none of: type N TEXT, click N, pick N POS, key NAME, enter, esc");
+      Error(L"demo: --dialog step \"" + bad + L"\" is none of: type N=TEXT, click N, pick N=POS, key NAME, enter, esc");
       return 2;
     }
     dialogs.push_back(inputs);

@@ -11,6 +11,7 @@
 #include "kxhost_panels.h"
 #include "kxhost_dialog.h"
 #include "kxhost_editor.h"
+#include "kxhost_file_panels.h"
 
 namespace kxhost {
 namespace {
@@ -41,6 +42,10 @@ const Command kCommands[] = {
      L"for each, one Kestrix.dll), plays the user's cursor moves, editor-menu picks, typing and keys, prints the "
      L"editor as Far 3 shows it after each step and the macro texts the host received.",
      &EditorOptions(), &RunEditor},
+    {L"twopanels", L"<Far2PluginDll>",
+     L"Shows Far 3's two file panels over two small folders, runs the first plugins-menu item of a Far 2 plugin "
+     L"against them, and tells what the plugin asked of the panels and what they show afterwards.",
+     &TwoPanelsOptions(), &RunTwoPanels},
     {L"run", L"<script.kxs>",
      L"Runs a script file: a line \"command NAME\" picks the subcommand (default demo), every other line is "
      L"one of its options without the dashes, \"plugin NAME\" names a plugin DLL, '#' starts a comment.",

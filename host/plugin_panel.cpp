@@ -401,6 +401,20 @@ intptr_t PluginPanel::DeleteFiles() {
   return r;
 }
 
+intptr_t PluginPanel::ProcessHostFile() {
+  HostItems items;
+  BuildItems(&items, true);
+  far3::ProcessHostFileInfo hf;
+  memset(&hf, 0, sizeof(hf));
+  hf.StructSize = sizeof(hf);
+  hf.hPanel = m_Handle;
+  hf.PanelItem = items.items.empty() ? nullptr : items.items.data();
+  hf.ItemsNumber = items.items.size();
+  intptr_t r = m_Plugin->Call("ProcessHostFileW", &hf);
+  Log(L"ProcessHostFileW(" + Num((long long)items.items.size()) + L" items) -> " + Num(r));
+  return r;
+}
+
 void PluginPanel::SetViewMode(int mode) {
   m_ViewMode = mode;
   const PanelModeView* shown = ShownMode();
@@ -538,6 +552,24 @@ PluginPanel* PanelSession::OpenFromPluginsMenu(HostedPlugin* plugin, const GUID*
   HANDLE h = plugin->Open(far3::OPEN_PLUGINSMENU, item);
   LogCall(L"OpenW(OPEN_PLUGINSMENU) -> " + HandleText(h));
   if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
+  m_Panels.push_back(std::unique_ptr<PluginPanel>(new PluginPanel(this, plugin, h)));
+  Top()->Refresh();
+  return Top();
+}
+
+PluginPanel* PanelSession::OpenFindList(HostedPlugin* plugin, const std::vector<std::wstring>& found) {
+  HANDLE h = plugin->Open(far3::OPEN_FINDLIST, nullptr);
+  LogCall(L"OpenW(OPEN_FINDLIST) -> " + HandleText(h));
+  if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
+  std::vector<far3::PluginPanelItem> items(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    memset(&items[i], 0, sizeof(items[i]));
+    items[i].FileName = const_cast<wchar_t*>(found[i].c_str());
+    items[i].FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+  }
+  far3::SetFindListInfo sl = {sizeof(sl), h, items.empty() ? nullptr : items.data(), items.size()};
+  intptr_t r = plugin->Call("SetFindListW", &sl);
+  LogCall(L"SetFindListW(" + Num((long long)items.size()) + L" files) -> " + Num(r));
   m_Panels.push_back(std::unique_ptr<PluginPanel>(new PluginPanel(this, plugin, h)));
   Top()->Refresh();
   return Top();
@@ -741,6 +773,11 @@ std::wstring PanelSession::Press(const std::wstring& key) {
     top->SetViewMode((int)(k.wVirtualKeyCode - L'0'));
     top->Refresh();
     return L"view mode " + Num(top->ViewMode());
+  }
+  if (mods == SHIFT_PRESSED && k.wVirtualKeyCode == VK_F3) {
+    intptr_t r = top->ProcessHostFile();
+    top->Refresh();
+    return r ? L"the plugin ran its commands on the host file" : L"no host file commands";
   }
   if (ctrl && k.wVirtualKeyCode == L'R') {
     top->Event(far3::FE_REDRAW, nullptr);

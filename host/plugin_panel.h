@@ -6,6 +6,7 @@
 // (SetDirectoryW) or enters a file through the analysis step (AnalyseW, then
 // OpenW with OPEN_ANALYSE or CloseAnalyseW), F5/F6 copy or move out
 // (GetFilesW), F7 makes a folder (MakeDirectoryW), F8 deletes (DeleteFilesW),
+// Shift+F3 runs the host file's commands (ProcessHostFileW),
 // Ctrl+0..9 switch the view mode; copying a file in is PutFilesW. Leaving a
 // plugin's root closes its panel (ClosePanelW) and shows the one below.
 //
@@ -110,6 +111,7 @@ class PluginPanel {
   intptr_t PutFiles(const std::vector<std::wstring>& paths, bool move);
   intptr_t MakeDirectory(const std::wstring& name, std::wstring* created);
   intptr_t DeleteFiles();
+  intptr_t ProcessHostFile();
   void SetViewMode(int mode);
   // FE_CLOSE first: a plugin that answers TRUE keeps its panel open.
   bool Close();
@@ -154,6 +156,9 @@ class PanelSession {
 
   // OpenW from the plugins menu; the panel goes on top and is drawn.
   PluginPanel* OpenFromPluginsMenu(HostedPlugin* plugin, const GUID* item);
+  // Far 3's "panel" button of the find-file dialog: OpenW(OPEN_FINDLIST),
+  // then SetFindListW with the found files; the panel goes on top and is drawn.
+  PluginPanel* OpenFindList(HostedPlugin* plugin, const std::vector<std::wstring>& found);
   // Entering a real file: AnalyseW over every plugin, OpenW(OPEN_ANALYSE)
   // for the first that accepts, CloseAnalyseW for the others. Null when no
   // panel opened.

@@ -12,7 +12,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+# The build's own output only when it fails: the demo is what is read.
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+echo "Building (scripts/build.sh) ..."
+bash "$root/scripts/build.sh" >"$log" 2>&1 || { cat "$log"; exit 1; }
 build="${KESTRIX_BUILD:-$root/build}"
 export KESTRIX_WINEPREFIX="$build/wineprefix"
 

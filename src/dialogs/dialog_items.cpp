@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/guarded_read.h"
 #include "core/wrapper_heap.h"
 #include "input/color_translation.h"
 
@@ -14,8 +15,11 @@ namespace {
 const DWORD kColorBits = far2::DIF_COLORMASK | far2::DIF_SETCOLOR;
 const unsigned long long kLowHalf = 0xFFFFFFFFULL;
 
-// Far 2 list counts are signed; a negative one gives no entries.
-size_t ListCount(int itemsNumber) { return itemsNumber > 0 ? (size_t)itemsNumber : 0; }
+// Far 2 list counts are signed; a negative one gives no entries, and no
+// list is longer than this.
+size_t ListCount(int itemsNumber) {
+  return itemsNumber > 0 && itemsNumber <= 0x100000 ? (size_t)itemsNumber : 0;
+}
 
 }  // namespace
 
@@ -56,6 +60,13 @@ unsigned UserControlCells(intptr_t x1, intptr_t y1, intptr_t x2, intptr_t y2) {
       (unsigned long long)(x2 - x1 + 1) * (unsigned long long)(y2 - y1 + 1);
   // A console is never larger than this; garbage coordinates give no cells.
   return cells > 0x100000ULL ? 0 : (unsigned)cells;
+}
+
+DWORD PackDialogItemColors(const far3::FarDialogItemColors& colors) {
+  DWORD packed = 0;
+  for (size_t k = 0; k < 4 && k < colors.ColorsCount && colors.Colors; ++k)
+    packed |= (DWORD)Far3ColorToFar2(colors.Colors[k]) << (8 * k);
+  return packed;
 }
 
 void ReleaseListStore(far3::FarList& list3) {
@@ -163,7 +174,9 @@ void Far2DialogItemToFar3(const far2::FarDialogItem& src, far3::FarDialogItem& d
       const far2::FarList* list2 = src.ListItems;
       if (!list2) break;
       list3.ItemsNumber = ListCount(list2->ItemsNumber);
-      if (list2->Items && list3.ItemsNumber) {
+      // Entries that are not there are not read: the count crosses alone.
+      if (list2->Items && list3.ItemsNumber &&
+          CanReadMemory(list2->Items, list3.ItemsNumber * sizeof(far2::FarListItem))) {
         list3.Items = static_cast<far3::FarListItem*>(
             WrapperCalloc(list3.ItemsNumber, sizeof(far3::FarListItem)));
         if (list3.Items)

@@ -45,6 +45,9 @@ void UnregisterDialog(DialogWrapper* d) {
   g_FreedNext = (g_FreedNext + 1) % kFreedRing;
 }
 
+// More items than any console can show; a larger count is garbage.
+const unsigned kMaxDialogItems = 0x10000;
+
 void EraseFrom(PointerMap* map, const void* key) {
   if (map) map->erase(key);
 }
@@ -192,7 +195,14 @@ HANDLE WINAPI DialogInit(WrappedPlugin* wpi, INT_PTR PluginNumber, int X1, int Y
   d->m_PluginId = wpi->m_PluginGuid;
   d->m_DialogId = wpi->m_DialogsGuid;
   bool ok = true;
-  if (HelpTopic) ok = (d->ms_HelpTopic = WrapperStrDup(HelpTopic)) != nullptr;
+  // An item array shorter than its count is refused before anything is
+  // read from it or written into it.
+  if (Item && ItemsNumber > 0 &&
+      (ItemsNumber > kMaxDialogItems || !CanReadMemory(Item, ItemsNumber * sizeof(far2::FarDialogItem)))) {
+    TraceUnreadable(wpi->ms_PluginFile, L"psi2.DialogInit: dialog items");
+    ok = false;
+  }
+  if (ok && HelpTopic) ok = (d->ms_HelpTopic = WrapperStrDup(HelpTopic)) != nullptr;
   if (ok && ItemsNumber > 0 && Item) {
     d->mp_ItemColors = static_cast<DWORD*>(WrapperCalloc(ItemsNumber, sizeof(DWORD)));
     d->mp_Cells2 = static_cast<Far2CellBuffer*>(WrapperCalloc(ItemsNumber, sizeof(Far2CellBuffer)));

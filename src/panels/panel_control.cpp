@@ -77,6 +77,7 @@ int RedrawPanel(WrappedPlugin* wpi, HANDLE hPlugin, int Param1, const far2::Pane
 }
 
 int SetPanelDirectory(WrappedPlugin* wpi, HANDLE hPlugin, const wchar_t* name) {
+  if (!name) return 0;
   far3::FarPanelDirectory dir;
   memset(&dir, 0, sizeof(dir));
   dir.StructSize = sizeof(dir);
@@ -106,7 +107,8 @@ int GetCmdLineSelection(WrappedPlugin* wpi, HANDLE hPlugin, int Param1,
 // Far 3 has no command for it: the selection's bounds, then the whole line.
 int GetCmdLineSelectedText(WrappedPlugin* wpi, HANDLE hPlugin, int Param1, wchar_t* dest) {
   far3::CmdLineSelect select = {sizeof(far3::CmdLineSelect), 0, 0};
-  Host(wpi, hPlugin, far3::FCTL_GETCMDLINESELECTION, 0, &select);
+  // A host that cannot say reads as a line without a selection.
+  if (!Host(wpi, hPlugin, far3::FCTL_GETCMDLINESELECTION, 0, &select)) select.SelStart = select.SelEnd = -1;
   intptr_t start = select.SelStart < select.SelEnd ? select.SelStart : select.SelEnd;
   intptr_t span = select.SelEnd - select.SelStart;
   intptr_t n = (span < 0 ? -span : span) + 1;

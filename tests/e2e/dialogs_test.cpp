@@ -124,6 +124,9 @@ TEST_F(Dialogs, TheConfigurationDialogAsTheUserFillsIt) {
   EXPECT_EQ(L"Name: build-01, port 8080", lines[1]);
   EXPECT_EQ(L"Mode Off, colour 2 (data 0x0000FF)", lines[3]);
   EXPECT_EQ(0u, Engine().LiveDialogs());
+  for (const wchar_t* name : {L"psi2.DialogInit", L"psi2.DialogRun", L"psi2.DialogFree",
+                              L"psi2.SendDlgMessage(25,5,0)", L"psi2.DefDlgProc("})
+    EXPECT_FALSE(host.TraceLinesContaining(name).empty()) << name;
   // Far 3 shows the plugin every event of the dialog through its export too.
   EXPECT_EQ((int)last.Events.size(), values->dialogEvents);
   EXPECT_EQ((int)last.Events.size(), values->dialogEventsEnd);

@@ -110,6 +110,7 @@ TEST(KestrixCheck, AFolderNamesTheIniFileTheLoaderHasWritten) {
       "PluginMenuGUID1=11111111-2222-3333-4444-555555555555\r\n";
   ASSERT_TRUE(folder.WriteBytes(L"Basic.ini", ini));
   ToolRun after = Kestrix(L"check " + Quoted(folder.Path()));
+  EXPECT_TRUE(Contains(after.output, L"Kestrix can wrap: far2basic.dll\n")) << after.output;
   EXPECT_TRUE(Contains(after.output, folder.File(L"Basic.dll") + L": a Kestrix loader")) << after.output;
   EXPECT_TRUE(Contains(after.output, folder.File(L"Basic.ini") + L" (written already")) << after.output;
   // The menus are those Far 3 will show: with the GUIDs of that file.
@@ -197,6 +198,9 @@ TEST(KestrixInstallRefusals, NoFar2PluginSeveralPluginsOrNoFolder) {
   ASSERT_TRUE(empty.CopyIn(BinFolder() + L"far3probe.dll"));
   ASSERT_TRUE(empty.CopyIn(BinFolder() + L"stubmodule.dll"));
   std::map<std::wstring, DWORD> before = Listing(empty);
+  ToolRun verdict = Kestrix(L"check " + Quoted(empty.Path()));
+  EXPECT_EQ(1, verdict.code);
+  EXPECT_TRUE(Contains(verdict.output, L"Kestrix can wrap none of the 2 DLLs here.")) << verdict.output;
   ToolRun none = Kestrix(L"install " + Quoted(empty.Path()));
   EXPECT_EQ(1, none.code);
   EXPECT_TRUE(Contains(none.output, L"holds no Far 2 plugin")) << none.output;

@@ -64,8 +64,9 @@ TEST(KxhostCli, WrongCommandLinesAreErrors) {
       {L"demo --answer 1x far2basic.dll", 2, L"--answer wants a number, not \"1x\""},
       {L"demo --menu far2basic.dll", 2, L"--menu wants a number, not \"far2basic.dll\""},
       {L"demo --item", 2, L"--item needs a value"},
-      {L"demo --dialog \"type 2 x; click two\" far2basic.dll", 2, L"--dialog step \"click two\" is none of"},
+      {L"demo --dialog \"type 2=x; click two\" far2basic.dll", 2, L"--dialog step \"click two\" is none of"},
       {L"demo --dialog \"jump 3\" far2basic.dll", 2, L"--dialog step \"jump 3\" is none of"},
+      {L"demo --dialog \"type 2 x\" far2basic.dll", 2, L"--dialog step \"type 2 x\" is none of"},
       {L"demo --dialog \"key NoKey\" far2basic.dll", 2, L"--dialog step \"key NoKey\""},
       {L"demo --key Nonsense far2basic.dll", 2, L"--key wants a key name like F5, CtrlA or ShiftF2, not \"Nonsense\""},
       {L"demo --colour red far2basic.dll", 2, L"unknown option --colour"},
@@ -188,6 +189,15 @@ TEST(KxhostCli, TheDemoTellsTheStoryWithNamesAndTexts) {
   size_t trace = run.output.find(L"Kestrix's trace");
   size_t ini = run.output.find(L"The INI file next to the loader");
   EXPECT_TRUE(open < quit && quit < trace && trace < ini) << run.output;
+
+  // A dialog: the user's steps from --dialog, messages by name, handles in hex.
+  ToolRun dialog = Kxhost(L"demo --dialog \"click 5; type 2=build-01; click 16\" far2dialog.dll");
+  ASSERT_EQ(0, dialog.code) << dialog.output;
+  EXPECT_TRUE(Contains(dialog.output, L"DialogInit: a dialog of ")) << dialog.output;
+  EXPECT_TRUE(Contains(dialog.output, L"the dialog shows; it closed with item 16")) << dialog.output;
+  EXPECT_TRUE(Contains(dialog.output, L", DM_GETCHECK, item 5) -> 1")) << dialog.output;
+  EXPECT_TRUE(Contains(dialog.output, L"DefDlgProc, Far 3's default handling, for ")) << dialog.output;
+  EXPECT_FALSE(Contains(dialog.output, L"Msg=")) << dialog.output;
 
   // Keys reach the panel the plugin opened, in order, before it is closed.
   ToolRun keys = Kxhost(L"demo --key F5 --key CtrlA far2basic.dll");

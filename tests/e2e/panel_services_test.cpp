@@ -175,3 +175,97 @@ TEST_F(PanelServices, RegexPluginFindsAddressesInTheCommandLine) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The demo's panels scene as a user runs it: both panels before and after,
+// with the plugin's selection marked.
+TEST(PanelsScene, ShowsBothPanelsAndTheItemsTheComparePluginSelected) {
+  std::wstring output;
+  int code = RunProcess(L"\"" + BinFolder() + L"kxhost.exe\" twopanels --filter *.txt far2compare.dll", &output);
+  ASSERT_EQ(0, code) << std::string(output.begin(), output.end());
+  EXPECT_TRUE(Contains(output, L"Far 3 shows its panels"));
+  EXPECT_TRUE(Contains(output, L"picks \"Compare panels\" in the plugins menu"));
+  EXPECT_TRUE(Contains(output, L"FCTL_GETPANELITEM"));
+  EXPECT_TRUE(Contains(output, L"FFCTL_ISFILEINFILTER"));
+  EXPECT_TRUE(Contains(output, L"| 4 files differ"));
+  size_t after = output.find(L"Far 3's panels afterwards");
+  ASSERT_NE(std::wstring::npos, after);
+  std::wstring panels = output.substr(after);
+  EXPECT_TRUE(Contains(panels, L"* todo.txt"));
+  EXPECT_TRUE(Contains(panels, L"* plan.txt"));
+  EXPECT_TRUE(Contains(panels, L"* budget.txt"));
+  EXPECT_FALSE(Contains(panels, L"* notes.txt"));
+  EXPECT_FALSE(Contains(panels, L"* draft.log"));  // the filter kept it out
+  EXPECT_TRUE(Contains(output, L"host lists still out: 0, filters still open: 0"));
+}
+
+TEST(PanelsScene, BadFileOptionIsAnError) {
+  std::wstring output;
+  EXPECT_EQ(2, RunProcess(L"\"" + BinFolder() + L"kxhost.exe\" twopanels --left nocontent far2compare.dll", &output));
+  EXPECT_TRUE(Contains(output, L"NAME=TEXT"));
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+int __cdecl Noise(const void*, const void*) {
+  static unsigned state = 7;
+  state = state * 1103515245u + 12345u;
+  return static_cast<int>(state);
+}
+
+// Calls a careless Far 2 plugin makes, through the loader's service entry
+// points: each gets its neutral answer and the host's lists come back.
+TEST_F(PanelServices, CarelessCallsGetNeutralAnswersThroughTheLoader) {
+  WriteFile(left, L"one.txt", "1");
+  simhost::FilePanels panels(left.Path(), right.Path());
+  StartSample(L"far2compare.dll");
+  const far2::PluginStartupInfo* psi = SampleCall<const far2::PluginStartupInfo*>("CompareStartupInfo");
+  ASSERT_NE(nullptr, psi);
+  host.ClearCalls();
+
+  EXPECT_EQ(0, psi->Control(far2::PANEL_ACTIVE, 35, 0, 0));
+  EXPECT_EQ(0, psi->Control(far2::PANEL_ACTIVE, -1, 0, 0));
+  EXPECT_EQ(0, psi->Control(far2::PANEL_ACTIVE, far2::FCTL_GETPANELINFO, 0, 0));
+  std::vector<char> buffer(512, 'x');
+  EXPECT_EQ(0, psi->Control(far2::PANEL_ACTIVE, far2::FCTL_GETPANELITEM, 99, reinterpret_cast<LONG_PTR>(buffer.data())));
+  EXPECT_EQ('x', buffer[0]);
+  EXPECT_TRUE(host.CallsOf("PanelControl").size() == 1u);  // only the item query reached the host
+
+  far2::FAR_FIND_DATA stack[1];
+  psi->FreeDirList(stack, 1);
+  psi->FreeDirList(nullptr, 0);
+  far2::FAR_FIND_DATA* list = nullptr;
+  int count = 0;
+  ASSERT_NE(0, psi->GetDirList(left.Path().c_str(), &list, &count));
+  psi->FreeDirList(list, count);
+  psi->FreeDirList(list, count);
+  psi->FreePluginDirList(reinterpret_cast<far2::PluginPanelItem*>(stack), 1);
+  EXPECT_EQ(1u, host.CallsOf("FreeDirList").size());
+  EXPECT_TRUE(host.CallsOf("FreePluginDirList").empty());
+
+  HANDLE re = nullptr;
+  ASSERT_EQ(1, psi->RegExpControl(nullptr, far2::RECTL_CREATE, reinterpret_cast<LONG_PTR>(&re)));
+  EXPECT_EQ(0, psi->RegExpControl(re, far2::RECTL_COMPILE, reinterpret_cast<LONG_PTR>(L"/(broken/")));
+  EXPECT_EQ(0, psi->RegExpControl(re, 7, 0));
+  EXPECT_EQ(1, psi->RegExpControl(re, far2::RECTL_FREE, 0));
+  int notAFilter = 0;
+  EXPECT_EQ(0, psi->FileFilterControl(&notAFilter, far2::FFCTL_FREEFILEFILTER, 0, 0));
+  EXPECT_EQ(0, psi->PluginsControl(nullptr, 3, 0, 0));
+
+  int values[32];
+  for (int i = 0; i < 32; ++i) values[i] = i;
+  psi->FSF->qsort(values, 32, sizeof(int), &Noise);
+  std::sort(values, values + 32);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(i, values[i]);
+  psi->FSF->qsort(values, 32, sizeof(int), nullptr);
+  EXPECT_EQ(1u, host.CallsOf("qsort").size());
+}
+
+}  // namespace
+}  // namespace e2e

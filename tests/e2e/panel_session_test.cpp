@@ -238,11 +238,11 @@ TEST_F(PanelSessionTest, OwnKeyViewModesRedrawAndCommandLine) {
   ASSERT_NE(nullptr, panel);
   EXPECT_EQ(L"the plugin handled Alt+F6", session->Press(L"Alt+F6"));
   EXPECT_EQ((std::vector<std::wstring>{L"..", L"bundle.kxa", L"report.txt", L"docs"}), Names(panel));
-  EXPECT_EQ(L"nothing for Shift+F3", session->Press(L"Shift+F3"));
+  EXPECT_EQ(L"nothing for Shift+F2", session->Press(L"Shift+F2"));
   session->Press(L"RCtrl+F12");
   std::wstring log = Log(L"far2panel.dll");
   EXPECT_TRUE(Contains(log, L"ProcessKeyW 0x75 0x2"));
-  EXPECT_TRUE(Contains(log, L"ProcessKeyW 0x72 0x4"));
+  EXPECT_TRUE(Contains(log, L"ProcessKeyW 0x71 0x4"));
   EXPECT_TRUE(Contains(log, L"ProcessKeyW 0x7B 0x1")) << "right Ctrl counts as Ctrl";
 
   EXPECT_EQ(1, panel->ViewMode());
@@ -260,6 +260,44 @@ TEST_F(PanelSessionTest, OwnKeyViewModesRedrawAndCommandLine) {
   EXPECT_EQ(L"cursor on \"plan.txt\"", session->Press(L"click:plan.txt"));
   EXPECT_EQ(L"plan.txt", panel->Current()->name);
   EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L"ProcessKeyW 0x2000F 0x0"));
+}
+
+TEST_F(PanelSessionTest, ACarelessPanelGetsNeutralAnswersAndItsListsBack) {
+  Install({{L"far2badpanel.dll", ""}});
+  PluginPanel* panel = OpenVirtualPanel();
+  ASSERT_NE(nullptr, panel);
+  const simhost::PanelDescription& d = panel->Description();
+  EXPECT_EQ(0x10000ULL | 0x7 | 0x40000, d.flags);
+  EXPECT_EQ(L"", d.title);
+  EXPECT_TRUE(d.infoLines.empty());
+  EXPECT_TRUE(d.descrFiles.empty());
+  ASSERT_EQ(10u, d.modes.size()) << "Far 3 has ten view modes";
+  EXPECT_EQ(0, d.startSortMode);
+  EXPECT_TRUE(d.hasKeyBar);
+  EXPECT_TRUE(d.keyBar.empty());
+  EXPECT_EQ(1, panel->LastListResult());
+  EXPECT_TRUE(panel->Items().empty());
+  // The listing failed from here on: the panel shows nothing, nothing is freed.
+  session->Press(L"cmd:x");  // re-read once more while listings still succeed
+  panel->SetDirectory(L"fail");
+  EXPECT_FALSE(panel->Refresh());
+  EXPECT_TRUE(panel->Items().empty());
+  std::wstring log = Log(L"far2badpanel.dll");
+  EXPECT_TRUE(Contains(log, L"FreeFindDataW -3 outstanding 0"));
+  EXPECT_FALSE(Contains(log, L"outstanding -1")) << "an array came back twice";
+  EXPECT_FALSE(Contains(log, L"outstanding 1\n")) << "an array was not given back";
+  EXPECT_TRUE(Contains(log, L"GetFindDataW fails"));
+}
+
+TEST_F(PanelSessionTest, FoundFilesBecomeAPanel) {
+  Install({{L"far2panel.dll", ""}});
+  PluginPanel* panel = session->OpenFindList(loaded[0].hosted, {L"found1.txt", L"found2.txt"});
+  ASSERT_NE(nullptr, panel);
+  EXPECT_NE(nullptr, Item(panel, L"found1.txt"));
+  EXPECT_EQ(L"found", Item(panel, L"found2.txt")->description);
+  EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L"OpenPluginW 2"));
+  EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L"SetFindListW 2"));
+  EXPECT_TRUE(Contains(e2e::JoinLines(session->CallTexts()), L"SetFindListW(2 files) -> 1"));
 }
 
 TEST_F(PanelSessionTest, ConfigurationEntryByItsGuid) {
@@ -295,6 +333,8 @@ TEST_F(PanelSessionTest, EnteringAContainerOpensItThroughOpenFilePlugin) {
   EXPECT_TRUE(Contains(Log(L"far2archive.dll"), L"OpenFilePluginW " + folder.File(L"temp\\bundle.kxa")));
 
   session->Press(L"goto:beta.txt");
+  EXPECT_EQ(L"the plugin ran its commands on the host file", session->Press(L"Shift+F3"));
+  EXPECT_TRUE(Contains(Log(L"far2archive.dll"), L"ProcessHostFileW bundle.kxa 1 beta.txt opmode 0"));
   session->Press(L"F5");
   EXPECT_EQ(L"Beta member, longer", ReadFileText(Other(L"beta.txt")));
   session->Press(L"Home");

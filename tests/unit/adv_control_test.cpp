@@ -17,6 +17,7 @@
 #include "host_services.h"
 #include "input/color_translation.h"
 #include "services/adv_control.h"
+#include "services/system_settings.h"
 #include "settings_advcontrol.h"
 #include "settings_store.h"
 #include "sim_host.h"
@@ -425,6 +426,21 @@ TEST_F(AdvControlTest, WordDelimitersLengthFirstThenTextCutToTheFar2Buffer) {
   EXPECT_EQ(L'#', buffer[kFar2WordDivChars]) << "nothing is written past the Far 2 buffer";
   Settings().SetNumber(far3::FSSF_EDITOR, L"WordDiv", 5);
   EXPECT_EQ(0, Adv(far2::ACTL_GETSYSWORDDIV)) << "a number is no text";
+}
+
+TEST_F(AdvControlTest, RootsTheHostRefusesReadAsZero) {
+  // The host has no root 99 (nor 5, a history root, for plain values).
+  Settings().SetNumber(99, L"Anything", 1);
+  EXPECT_EQ(0u, GetFarSettingNumber(wpi, nullptr, 99, L"Anything"));
+  wchar_t text[8] = L"junk";
+  EXPECT_EQ(0u, GetFarSettingString(wpi, nullptr, 5, L"Anything", text));
+  EXPECT_EQ(L'\0', text[0]);
+  EXPECT_EQ(0u, Settings().OpenHandles());
+  std::vector<HostCall> calls = host.CallsOf("SettingsControl");
+  ASSERT_EQ(6u, calls.size());  // create, get, free, twice
+  EXPECT_EQ(0, calls[1].result) << "the host refused the root";
+  EXPECT_EQ(0u, GetFarSettingNumber(wpi, nullptr, far3::FSSF_SYSTEM, nullptr)) << "no name, no value";
+  EXPECT_EQ(0u, GetFar2SettingsBits(wpi, far2::ACTL_GETFARVERSION)) << "not a settings query";
 }
 
 }  // namespace

@@ -169,6 +169,39 @@ TEST_F(DialogLifecycle, HandlesThatAreNotLiveDialogsOfTheInstance) {
   kestrix::WrapperDelete(other);
 }
 
+// A count larger than the plugin's array: nothing is read or written, the
+// dialog is refused as Far 2 refuses one.
+TEST_F(DialogLifecycle, AnItemArrayShorterThanItsCountIsRefused) {
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  BYTE* page = static_cast<BYTE*>(VirtualAlloc(nullptr, si.dwPageSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  ASSERT_NE(nullptr, page);
+  far2::FarDialogItem* last =
+      reinterpret_cast<far2::FarDialogItem*>(page + si.dwPageSize - sizeof(far2::FarDialogItem));
+  *last = Item(far2::DI_BUTTON, 1, 1, 0, 1, L"OK");
+  last->MaxLen = 10;
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Init(last, 5));
+  EXPECT_EQ(10u, last->MaxLen);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Init(items, 0x7FFFFFFF));
+  EXPECT_TRUE(host.Calls().empty());
+
+  // The same for list entries: the count crosses, no entry is read.
+  far2::FarListItem* entry = reinterpret_cast<far2::FarListItem*>(page + si.dwPageSize - sizeof(far2::FarListItem));
+  entry->Flags = 0;
+  entry->Text = L"only";
+  far2::FarList shortList = {10, entry};
+  items[4].ListItems = &shortList;
+  HANDLE h = Init(items, 6);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  EXPECT_EQ(0, Send(h, far2::DM_LISTADD, 4, &shortList));
+  EXPECT_TRUE(HostMessages("SendDlgMessage", far3::DM_LISTADD).empty());
+  simhost::HostDialog* d = HostOf(h);
+  ASSERT_NE(nullptr, d);
+  EXPECT_TRUE(d->Items[4].ListTexts.empty());
+  kestrix::DialogFree(wpi, h);
+  VirtualFree(page, 0, MEM_RELEASE);
+}
+
 TEST_F(DialogLifecycle, RunningTwiceAndRunningFromInsideTheProcedure) {
   HANDLE h = Init(items, 6);
   int inner = 0;

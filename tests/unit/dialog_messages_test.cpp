@@ -410,6 +410,30 @@ TEST_F(DialogMessages, EventsHandedBackReachTheHostInItsForm) {
   EXPECT_EQ(FALSE, outsideClose);
 }
 
+// Events nest: the plugin's message makes the host deliver inner events;
+// the outer event handed back afterwards still goes in the host's form.
+TEST_F(DialogMessages, AnOuterEventHandedBackAfterInnerEventsKeepsTheHostsRecord) {
+  long long outerRecord = 0;
+  bool nested = false;
+  handler = [&](HANDLE hDlg, int msg, int p1, LONG_PTR p2) -> LONG_PTR {
+    if (msg == far2::DN_CTLCOLORDLGITEM && p1 == kCheck && !nested) {
+      nested = true;
+      for (const simhost::DialogEvent& e : HostOf(h)->Events)
+        if (e.Msg == far3::DN_CTLCOLORDLGITEM && e.Param1 == kCheck) outerRecord = e.Param2;
+      Send(hDlg, far2::DM_SETFOCUS, kOk, 0);  // the host delivers KILLFOCUS and GOTFOCUS now
+    }
+    return kestrix::DefDlgProc(wpi, hDlg, msg, p1, p2);
+  };
+  Engine().ScriptRun({DialogInput::Escape()});
+  kestrix::DialogRun(wpi, h);
+  ASSERT_TRUE(nested);
+  bool sameRecord = false;
+  for (const HostCall& c : HostMessages("DefDlgProc", far3::DN_CTLCOLORDLGITEM))
+    sameRecord |= c.Int("Param1") == kCheck && c.Int("Param2") == outerRecord;
+  EXPECT_TRUE(sameRecord);
+  EXPECT_FALSE(HostMessages("DefDlgProc", far3::DN_GOTFOCUS).empty());
+}
+
 TEST_F(DialogMessages, ColourNotificationsHandedToDefDlgProc) {
   far2::FarListColors lc;
   BYTE bytes[40];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,9 @@ TEST_F(PanelControl, SettingTheFolderPassesARecordAndParam1Zero) {
   ASSERT_EQ(2u, panels->Active().items.size());
   EXPECT_EQ(L"deep.txt", panels->Active().items[1].name);
   EXPECT_EQ(0, Ctl(kActive, far2::FCTL_SETPANELDIR, 0, left.file(L"missing").c_str()));
+  host.ClearCalls();
+  EXPECT_EQ(0, Ctl(kActive, far2::FCTL_SETPANELDIR, 0, nullptr));
+  EXPECT_TRUE(host.CallsOf("PanelControl").empty());
   DeleteFileW(left.file(L"inner\\deep.txt").c_str());
   RemoveDirectoryW(left.file(L"inner").c_str());
 }

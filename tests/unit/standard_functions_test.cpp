@@ -18,6 +18,7 @@
 #include "host_services.h"
 #include "services/standard_functions.h"
 #include "sim_host.h"
+#include "support/temp_folder.h"
 
 using namespace kestrix;
 using simhost::HostCall;
@@ -426,4 +427,25 @@ TEST_F(StandardFunctions, WithoutTheHostsMembersEachAnswersNeutrally) {
   FarQSort(wpi, values, 2, sizeof(int), &CompareInts);
   EXPECT_EQ(2, values[0]);
   EXPECT_TRUE(host.Calls().empty());
+}
+
+TEST_F(StandardFunctions, RecursiveSearchOverARealFolder) {
+  testing_support::TempFolder folder;
+  testing_support::WriteTextFile(folder.file(L"a.txt"), L"aa");
+  testing_support::WriteTextFile(folder.file(L"b.log"), L"b");
+  ASSERT_TRUE(CreateDirectoryW(folder.file(L"sub").c_str(), nullptr));
+  testing_support::WriteTextFile(folder.file(L"sub\\c.txt"), L"ccc");
+  Found flat, deep;
+  FarRecursiveSearch(wpi, folder.path().c_str(), L"*.txt", &CollectFound, 0, &flat);
+  FarRecursiveSearch(wpi, folder.path().c_str(), L"*.txt", &CollectFound, far2::FRS_RECUR, &deep);
+  EXPECT_EQ((std::vector<std::wstring>{L"a.txt"}), flat.names);
+  ASSERT_EQ(2u, deep.names.size());
+  std::vector<std::wstring> full = deep.fullNames;
+  std::sort(full.begin(), full.end());
+  EXPECT_EQ(folder.file(L"a.txt"), full[0]);
+  EXPECT_EQ(folder.file(L"sub\\c.txt"), full[1]);
+  for (size_t i = 0; i < deep.names.size(); ++i)
+    EXPECT_EQ(deep.names[i] == L"a.txt" ? 2u : 3u, deep.sizes[i]) << deep.names[i];
+  DeleteFileW(folder.file(L"sub\\c.txt").c_str());
+  RemoveDirectoryW(folder.file(L"sub").c_str());
 }

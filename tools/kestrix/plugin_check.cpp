@@ -279,6 +279,15 @@ bool AnyWrappable(const std::vector<ModuleReport>& reports) {
 
 void PrintText(const std::vector<ModuleReport>& reports) {
   if (reports.empty()) Line(L"No DLL in this folder: no plugin.");
+  // The verdict first, then the details of every file.
+  if (reports.size() > 1) {
+    std::wstring names;
+    for (const ModuleReport& r : reports)
+      if (r.wrappable && r.probeError.empty()) names += L" " + FileName(r.path);
+    Line(names.empty() ? L"Kestrix can wrap none of the " + std::to_wstring(reports.size()) + L" DLLs here."
+                       : L"Kestrix can wrap:" + names);
+    Line();
+  }
   for (const ModuleReport& r : reports) {
     Line(r.path + L": " + simhost::ModuleKindText(r.kind) + L", since " + r.reason + L".");
     if (!r.wrappable) {

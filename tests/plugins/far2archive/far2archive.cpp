@@ -213,6 +213,19 @@ int WINAPI GetFilesW(HANDLE h, far2::PluginPanelItem* items, int count, int move
   return done == count;
 }
 
+// Shift+F3: the container's own commands; this one tests the members.
+int WINAPI ProcessHostFileW(HANDLE h, far2::PluginPanelItem* items, int count, int opMode) {
+  Archive* a = ArchiveOf(h);
+  if (!a) return FALSE;
+  std::wstring names;
+  for (int i = 0; i < count; ++i)
+    names += std::wstring(names.empty() ? L"" : L",") +
+             (items && items[i].FindData.lpwszFileName ? items[i].FindData.lpwszFileName : L"(null)");
+  Log(L"ProcessHostFileW " + a->leaf + L" " + std::to_wstring(count) + L" " + names + L" opmode " +
+      std::to_wstring(opMode));
+  return TRUE;
+}
+
 void WINAPI ExitFARW() { Log(L"ExitFARW archives-open " + std::to_wstring(g_Archives.size())); }
 
 }  // extern "C"

@@ -106,5 +106,8 @@ HANDLE WINAPI OpenPluginW(int openFrom, INT_PTR item) {
 }
 
 int WINAPI CompareDifferences() { return g_Differences; }
+// The psi table it received, so a test can make the calls a careless
+// plugin makes.
+const far2::PluginStartupInfo* WINAPI CompareStartupInfo() { return g_Started ? &g_Psi : nullptr; }
 
 }  // extern "C"
