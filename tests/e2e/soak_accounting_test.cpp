@@ -5,11 +5,23 @@
 // was, nothing is left handed out, and the process has no handle more.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <string>
 
 #include "soak_driver.h"
 
 namespace {
+
+// Under Wine's heap checking (scripts/heapcheck.sh) freed blocks are held
+// back to catch late writes: a walk then counts them as busy and the
+// committed size grows, so only Kestrix's own count and the handles compare.
+bool HeapCheckingOn() {
+  char value[256] = {};
+  DWORD n = GetEnvironmentVariableA("WINEDEBUG", value, sizeof(value));
+  return n > 0 && n < sizeof(value) && std::string(value).find("heap") != std::string::npos &&
+         std::string(value).find("-heap") == std::string::npos;
+}
 
 std::string Text(const simhost::SoakFigures& f) {
   return "live " + std::to_string(f.liveBlocks) + ", walked " + std::to_string(f.walkedBlocks) + ", committed " +
@@ -37,11 +49,13 @@ TEST(SoakAccounting, AShortRunComesBackToWhereItStarted) {
   SCOPED_TRACE("start: " + Text(start) + "; end: " + Text(end));
 
   EXPECT_EQ(start.liveBlocks, end.liveBlocks);
-  EXPECT_EQ(start.walkedBlocks, end.walkedBlocks);
   EXPECT_EQ(0u, end.handedOut);
   EXPECT_TRUE(end.heapValid);
-  EXPECT_LE((long long)end.committed, (long long)start.committed + 64 * 1024);
   EXPECT_EQ(start.handles, end.handles);
+  if (!HeapCheckingOn()) {
+    EXPECT_EQ(start.walkedBlocks, end.walkedBlocks);
+    EXPECT_LE((long long)end.committed, (long long)start.committed + 64 * 1024);
+  }
 }
 
 }  // namespace
