@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -264,6 +265,47 @@ TEST_F(ManyPlugins, PanelsAndDialogsOpenTogetherAndPluginsUnloadInAnyOrder) {
     EXPECT_FALSE(Contains(log, L"unknown")) << Narrow(log);
   }
   EXPECT_TRUE(host.TraceLinesContaining(L"cannot be read").empty());
+}
+
+// As users install them: each plugin in a folder of its own with its own
+// copy of Kestrix.dll. Every copy hooks the host's GetProcAddress and
+// forwards to the hook before it; the host still sees for each loader the
+// exports its own library can serve, and each copy's lookups stay cheap
+// enough that ten of them start at once.
+TEST(ManyKestrixCopies, EachLoaderOffersWhatItsOwnLibraryServes) {
+  std::vector<std::unique_ptr<simhost::PluginFolder>> folders;
+  simhost::SimHost host;
+  std::vector<simhost::HostedPlugin*> loaded;
+  const std::wstring bin = BinFolder();
+  for (int i = 0; i < kPlugins; ++i) {
+    const std::wstring sample = i % 2 ? L"far2panel.dll" : L"far2basic.dll";
+    folders.emplace_back(new simhost::PluginFolder());
+    simhost::PluginFolder& f = *folders.back();
+    ASSERT_TRUE(f.Create(L"copy" + std::to_wstring(i)));
+    ASSERT_TRUE(f.CopyIn(bin + L"Kestrix.dll"));
+    ASSERT_TRUE(f.CopyIn(bin + sample));
+    ASSERT_TRUE(f.CopyIn(bin + L"KestrixLoader.dll", simhost::LoaderNameFor(sample)));
+    simhost::HostedPlugin* p = host.Load(f.File(simhost::LoaderNameFor(sample)));
+    ASSERT_TRUE(p->Loaded());
+    p->GetGlobalInfo();
+    p->SetStartupInfo();
+    EXPECT_GT(p->GetPluginInfo().PluginMenu.Count, 0u);
+    loaded.push_back(p);
+  }
+  std::set<HMODULE> kestrixCopies;
+  for (const auto& f : folders) kestrixCopies.insert(GetModuleHandleW(f->File(L"Kestrix.dll").c_str()));
+  EXPECT_EQ((size_t)kPlugins, kestrixCopies.size()) << "one Kestrix.dll per folder";
+  for (int i = 0; i < kPlugins; ++i) {
+    SCOPED_TRACE("plugin " + std::to_string(i));
+    const bool panel = i % 2 != 0;
+    // Optional exports, offered only where the library serves them.
+    for (const char* name : {"GetFilesW", "PutFilesW", "DeleteFilesW", "SetFindListW"})
+      EXPECT_EQ(panel, loaded[i]->HasExport(name)) << name;
+    EXPECT_TRUE(loaded[i]->HasExport("OpenW"));
+    EXPECT_TRUE(loaded[i]->HasExport("GetFindDataW"));
+    EXPECT_FALSE(loaded[i]->HasExport("ProcessEditorEventW"));
+  }
+  host.UnloadAll();
 }
 
 }  // namespace
