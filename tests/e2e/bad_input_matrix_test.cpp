@@ -320,6 +320,22 @@ const std::vector<Row>& Rows() {
          r.BufferSize = 100000;  // with a null buffer
          EXPECT_EQ(0, m.Export("AnalyseW", &r));
        }},
+      {"AnalyseW", "file accepted but never opened, then released",
+       [](Matrix& m) {
+         m.Garbage(1);  // OpenFilePluginW opens every file
+         BYTE data[16] = {1, 2, 3};
+         far3::AnalyseInfo r = Sized<far3::AnalyseInfo>();
+         r.FileName = L"C:\\some.file";
+         r.Buffer = data;
+         r.BufferSize = sizeof(data);
+         HANDLE opened = reinterpret_cast<HANDLE>(m.Export("AnalyseW", &r));
+         EXPECT_EQ(reinterpret_cast<HANDLE>(0x6A000001), opened) << "the module's handle, for OpenW or release";
+         EXPECT_EQ(1, m.Calls("OpenFilePluginW"));
+         far3::CloseAnalyseInfo close = {sizeof(close), opened};
+         m.Export("CloseAnalyseW", &close);
+         EXPECT_EQ(1, m.Calls("ClosePluginW")) << "the host chose another plugin: the module lets go";
+         m.ExpectNoBlockLeft();  // the kept copy of the host's data is gone
+       }},
       NullRecord("CloseAnalyseW", nullptr, 0, false),
       {"CloseAnalyseW", "handle 0, -1, -2 release nothing; others reach ClosePluginW",
        [](Matrix& m) {
