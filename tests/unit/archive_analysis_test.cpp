@@ -227,3 +227,31 @@ TEST_F(AnalyseTest, ShortCloseRecordOnlyFreesTheCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AnalyseTest, AStopNameOnceClearedIsNoLongerAnyonesOwn) {
+  // A's stop name is dropped by B's analysis of another file; a later stop
+  // name of B (a block of the same size, so likely at the same address)
+  // must still keep A away from B's file.
+  g_openResult = kDealtWith;
+  EXPECT_EQ(INVALID_HANDLE_VALUE, AnalyseW(wpi, &ai));
+  WrappedPlugin* b = Other();
+  far3::AnalyseInfo second = ai;
+  second.FileName = L"C:\\b.kxa";
+  EXPECT_EQ(INVALID_HANDLE_VALUE, AnalyseW(b, &second));
+  EXPECT_EQ(nullptr, wpi->mpsz_AnalyseStopName) << "A's stop name is gone";
+  EXPECT_EQ(g_AnalyseStopName, b->mpsz_AnalyseStopName);
+  const size_t asked = g_openFile.size();
+  EXPECT_EQ(nullptr, AnalyseW(wpi, &second));
+  EXPECT_EQ(asked, g_openFile.size()) << "A was not asked for B's file";
+
+  // The instance that set a stop name and then clears it holds none either.
+  g_openResult = kOpened;
+  EXPECT_EQ(kOpened, AnalyseW(b, &ai));
+  EXPECT_EQ(nullptr, g_AnalyseStopName);
+  EXPECT_EQ(nullptr, b->mpsz_AnalyseStopName);
+  CloseAnalyse(b, kOpened);
+}
+
+}  // namespace
