@@ -87,6 +87,17 @@ void PostCloseMenuMacro(WrappedPlugin* wpi) {
 
 }  // namespace
 
+bool Far3AnalyseInfoToFar2(const far3::AnalyseInfo* info, far2::AnalyseData* out) {
+  const size_t data = UsableBufferSize(info);
+  if (data > (size_t)INT_MAX) return false;
+  out->StructSize = sizeof(*out);
+  out->lpwszFileName = info->FileName;
+  out->pBuffer = data ? static_cast<const unsigned char*>(info->Buffer) : nullptr;
+  out->dwBufferSize = (DWORD)data;
+  out->OpMode = Far3OpModeToFar2(info->OpMode);
+  return true;
+}
+
 HANDLE WINAPI AnalyseW(WrappedPlugin* wpi, const far3::AnalyseInfo* info) {
   TraceScope scope(L"AnalyseW", wpi->ms_PluginFile);
 
@@ -100,14 +111,8 @@ HANDLE WINAPI AnalyseW(WrappedPlugin* wpi, const far3::AnalyseInfo* info) {
   const Far2Exports& e = wpi->m_Far2Exports;
   const int opMode = Far3OpModeToFar2(info->OpMode);
   if (e.AnalyseW) {
-    const size_t data = UsableBufferSize(info);
-    if (data > (size_t)INT_MAX) return nullptr;
     far2::AnalyseData ad;
-    ad.StructSize = sizeof(ad);
-    ad.lpwszFileName = info->FileName;
-    ad.pBuffer = data ? static_cast<const unsigned char*>(info->Buffer) : nullptr;
-    ad.dwBufferSize = (DWORD)data;
-    ad.OpMode = opMode;
+    if (!Far3AnalyseInfoToFar2(info, &ad)) return nullptr;
     return reinterpret_cast<far2fn::Analyse>(e.AnalyseW)(&ad) ? reinterpret_cast<HANDLE>(1)
                                                                : nullptr;
   }
