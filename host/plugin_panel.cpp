@@ -138,6 +138,7 @@ PanelItemView CopyItem(const far3::PluginPanelItem& it) {
   v.lastWrite = it.LastWriteTime;
   v.change = it.ChangeTime;
   v.selected = (it.Flags & far3::PPIF_SELECTED) != 0;
+  v.userData = it.UserData;
   return v;
 }
 
@@ -174,7 +175,19 @@ struct PluginPanel::HostItems {
 PluginPanel::PluginPanel(PanelSession* session, HostedPlugin* plugin, HANDLE handle)
     : m_Session(session), m_Plugin(plugin), m_Handle(handle) {}
 
+PluginPanel::~PluginPanel() { ReleaseItems(); }
+
 void PluginPanel::Log(const std::wstring& text) { m_Session->LogCall(text); }
+
+void PluginPanel::ReleaseItems() {
+  for (PanelItemView& it : m_Items)
+    if (it.userData.FreeData) {
+      far3::FarPanelItemFreeInfo info = {sizeof(info), m_Handle};
+      it.userData.FreeData(it.userData.Data, &info);
+      it.userData = far3::UserDataItem();
+    }
+  m_Items.clear();
+}
 
 bool PluginPanel::Refresh() {
   far3::OpenPanelInfo info;
@@ -201,7 +214,7 @@ bool PluginPanel::Refresh() {
   get.hPanel = m_Handle;
   get.OpMode = 0;
   m_LastListResult = m_Plugin->Call("GetFindDataW", &get);
-  m_Items.clear();
+  ReleaseItems();
   if (m_Description.flags & far3::OPIF_ADDDOTS) {
     PanelItemView dots;
     dots.name = L"..";
@@ -281,6 +294,7 @@ void PluginPanel::BuildItems(HostItems* out, bool selectionOrCurrent) const {
     it.LastWriteTime = v->lastWrite;
     it.ChangeTime = v->change;
     it.Flags = v->selected ? far3::PPIF_SELECTED : 0;
+    it.UserData = v->userData;
     out->items.push_back(it);
   }
 }
