@@ -48,6 +48,7 @@ double PlainCopy(const far2::PluginPanelItem* src, int count) {
     d.CustomColumnData = s.CustomColumnData;
     d.CustomColumnNumber = (size_t)s.CustomColumnNumber;
     d.CRC32 = s.CRC32;
+    d.UserData.Data = reinterpret_cast<void*>(s.UserData);  // plain values: no block copies
   }
   g_Sink = dst[count - 1].CRC32 + (uintptr_t)dst[count / 2].FileName;
   HeapFree(GetProcessHeap(), 0, dst);
