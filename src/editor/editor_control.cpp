@@ -8,9 +8,9 @@
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
+#include "editor/key_bar_command.h"
 #include "input/color_translation.h"
 #include "input/key_translation.h"
-#include "panels/key_bar.h"
 
 namespace kestrix {
 
@@ -188,12 +188,8 @@ int SaveFile(WrappedPlugin* wpi, const far2::EditorSaveFile* from) {
 }
 
 int SetKeyBar(WrappedPlugin* wpi, void* Param) {
-  if (!Param || Param == reinterpret_cast<void*>(-1)) return static_cast<int>(Host(wpi, far3::ECTL_SETKEYBAR, Param));
-  // The host takes the key bar inside a record that says its size.
   far3::FarSetKeyBarTitles set;
-  Zero(&set);
-  set.Titles = Far2KeyBarToFar3(wpi, static_cast<const far2::KeyBarTitles*>(Param));
-  return static_cast<int>(Host(wpi, far3::ECTL_SETKEYBAR, &set));
+  return static_cast<int>(Host(wpi, far3::ECTL_SETKEYBAR, KeyBarCommandParam(wpi, Param, &set)));
 }
 
 int ProcessKey(WrappedPlugin* wpi, void* Param) {

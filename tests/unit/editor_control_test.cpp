@@ -283,7 +283,8 @@ TEST_F(EditorControlTest, ParametersOfKnownTypesOnly) {
   EXPECT_STREQ(expected, div) << "the host writes into the plugin's buffer";
 }
 
-// A Far 2 key bar: the host shows the converted labels; -1 gives back its own.
+// A Far 2 key bar: the host shows the converted labels; -1 only redraws
+// them, null gives back the host's own.
 TEST_F(EditorControlTest, KeyBarsReachTheHostInsideASizedRecord) {
   simhost::SimEditor& editor = Open(L"x");
   far2::KeyBarTitles bar;
@@ -300,9 +301,14 @@ TEST_F(EditorControlTest, KeyBarsReachTheHostInsideASizedRecord) {
   EXPECT_EQ(L"Lower", editor.KeyBar()[2].text);
   EXPECT_TRUE(editor.KeyBar()[2].controlState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED));
   EXPECT_FALSE(editor.KeyBarIsDefault());
+  int redraws = editor.KeyBarRedraws();
   EXPECT_EQ(TRUE, CtlValue(far2::ECTL_SETKEYBAR, -1));
-  EXPECT_TRUE(editor.KeyBarIsDefault());
+  EXPECT_EQ(redraws + 1, editor.KeyBarRedraws());
+  EXPECT_FALSE(editor.KeyBarIsDefault()) << "-1 keeps the plugin's labels";
+  EXPECT_EQ(3u, editor.KeyBar().size());
   EXPECT_EQ(TRUE, Ctl(far2::ECTL_SETKEYBAR, nullptr));
+  EXPECT_TRUE(editor.KeyBarIsDefault());
+  EXPECT_TRUE(editor.KeyBar().empty());
 
   // The host reads a bare key bar's label count as a record size and refuses it.
   far3::KeyBarLabel labels[3] = {};
