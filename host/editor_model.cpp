@@ -402,8 +402,8 @@ intptr_t SimEditor::GetString(far3::EditorGetString* record) {
   if (!Sized(record)) return FALSE;
   intptr_t line = LineIndex(record->StringNumber);
   if (line < 0) return FALSE;
+  // The number stays as given (-1 stays "the cursor line").
   EditorLine& l = m_Lines[(size_t)line];
-  record->StringNumber = line;
   record->StringText = const_cast<wchar_t*>(l.text.c_str());
   record->StringEOL = const_cast<wchar_t*>(l.eol.c_str());
   record->StringLength = (intptr_t)l.text.size();

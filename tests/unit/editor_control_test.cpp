@@ -101,8 +101,13 @@ TEST_F(EditorControlTest, StringsGoBothWaysAndBadLinesGiveZero) {
 
   get.StringNumber = -1;  // the cursor line
   ASSERT_EQ(TRUE, Ctl(far2::ECTL_GETSTRING, &get));
-  EXPECT_EQ(0, get.StringNumber);
+  EXPECT_EQ(-1, get.StringNumber) << "the host leaves the number as given";
   EXPECT_STREQ(L"\n", get.StringEOL);
+  // The same record asked again follows the cursor.
+  far2::EditorSetPosition down = {1, 0, -1, -1, -1, -1};
+  ASSERT_EQ(TRUE, Ctl(far2::ECTL_SETPOSITION, &down));
+  ASSERT_EQ(TRUE, Ctl(far2::ECTL_GETSTRING, &get));
+  EXPECT_EQ(std::wstring(L"gamma"), std::wstring(get.StringText, (size_t)get.StringLength));
 
   far2::EditorSetString set = {1, L"DELTA!!", L"\r\n", 5};
   ASSERT_EQ(TRUE, Ctl(far2::ECTL_SETSTRING, &set));
