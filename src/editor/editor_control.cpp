@@ -196,7 +196,14 @@ int ProcessKey(WrappedPlugin* wpi, void* Param) {
   INPUT_RECORD record;
   memset(&record, 0, sizeof(record));
   Far2KeyToInputRecord(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(Param)), &record, nullptr);
-  return static_cast<int>(Host(wpi, far3::ECTL_PROCESSINPUT, &record));
+  // Far 2 gives the key to the editor alone; the host's ECTL_PROCESSINPUT
+  // offers it to the plugins' input first. The library that sends it does
+  // not get it back (one that hands back the key it caught would loop).
+  bool outer = !wpi->mb_ProcessingKey;
+  wpi->mb_ProcessingKey = true;
+  intptr_t result = Host(wpi, far3::ECTL_PROCESSINPUT, &record);
+  if (outer) wpi->mb_ProcessingKey = false;
+  return static_cast<int>(result);
 }
 
 int SetParam(WrappedPlugin* wpi, far2::EditorSetParameter* from) {

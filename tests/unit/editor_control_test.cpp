@@ -14,6 +14,7 @@
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
 #include "editor/editor_control.h"
+#include "editor/editor_events.h"
 #include "editor_windows.h"
 #include "host_services.h"
 #include "input/color_translation.h"
@@ -245,6 +246,49 @@ TEST_F(EditorControlTest, AKeyCodeReachesTheEditorAsAKeyEvent) {
   EXPECT_TRUE(seen.Event.KeyEvent.bKeyDown);
   EXPECT_EQ(0x41, seen.Event.KeyEvent.wVirtualKeyCode);
   EXPECT_EQ((DWORD)LEFT_CTRL_PRESSED, seen.Event.KeyEvent.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED));
+}
+
+// A Far 2 plugin that hands a key it caught back to the editor, as Far 2
+// plugins do from ProcessEditorInputW (Far 2 gives ECTL_PROCESSKEY to the
+// editor alone).
+WrappedPlugin* g_KeyPlugin = nullptr;
+int g_KeyPluginInputs = 0;
+int WINAPI HandKeyBack(const INPUT_RECORD* rec) {
+  ++g_KeyPluginInputs;
+  EditorControl(g_KeyPlugin, far2::ECTL_PROCESSKEY, reinterpret_cast<void*>(static_cast<INT_PTR>(far2::KEY_ENTER)));
+  return 1;
+}
+
+TEST_F(EditorControlTest, AKeyTheLibraryHandsBackDoesNotComeBackToItsInput) {
+  Open(L"x");
+  g_KeyPlugin = wpi;
+  g_KeyPluginInputs = 0;
+  wpi->m_Far2Exports.ProcessEditorInputW = reinterpret_cast<FARPROC>(&HandKeyBack);
+  // Far 3's ECTL_PROCESSINPUT offers the record to the plugins' input first.
+  int depth = 0, reachedEditor = 0;
+  host.SetHandler("EditorControl", [&](const HostCall& call) -> long long {
+    if (call.Int("Command") != far3::ECTL_PROCESSINPUT) return 0;
+    if (++depth > 4) return TRUE;  // far enough to show a loop
+    far3::ProcessEditorInputInfo info;
+    memset(&info, 0, sizeof(info));
+    info.StructSize = sizeof(info);
+    info.Rec = *reinterpret_cast<const INPUT_RECORD*>(static_cast<UINT_PTR>(call.Int("Param2")));
+    if (!ProcessEditorInputW(wpi, &info)) ++reachedEditor;
+    return TRUE;
+  });
+  far3::ProcessEditorInputInfo typed;
+  memset(&typed, 0, sizeof(typed));
+  typed.StructSize = sizeof(typed);
+  typed.Rec.EventType = KEY_EVENT;
+  typed.Rec.Event.KeyEvent.bKeyDown = TRUE;
+  typed.Rec.Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+  EXPECT_EQ(1, ProcessEditorInputW(wpi, &typed));
+  EXPECT_EQ(1, g_KeyPluginInputs) << "the key handed back is the editor's, not the plugin's again";
+  EXPECT_EQ(1, reachedEditor);
+  // Afterwards typed keys reach the plugin again.
+  depth = 0;
+  EXPECT_EQ(1, ProcessEditorInputW(wpi, &typed));
+  EXPECT_EQ(2, g_KeyPluginInputs);
 }
 
 TEST_F(EditorControlTest, TypedCharactersAndPassedCommandsChangeTheText) {
