@@ -339,10 +339,12 @@ TEST_F(PanelControl, CommandLineTextPositionAndSelection) {
   EXPECT_EQ(0, Ctl(kActive, far2::FCTL_GETCMDLINESELECTION, 0, nullptr));
 }
 
+// The host's selection ends before SelEnd: "notes" in "edit notes.txt now"
+// is 5..10, and the text is exactly those characters.
 TEST_F(PanelControl, SelectedCommandLineTextIsMadeFromTheSelectionAndTheLine) {
   panels->CommandLine() = L"edit notes.txt now";
-  panels->SelectCommandLine(5, 9);  // n = 5
-  EXPECT_EQ(12, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 0, nullptr));
+  panels->SelectCommandLine(5, 10);  // span 5, n = 6
+  EXPECT_EQ(14, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 0, nullptr));
   wchar_t text[32];
   wmemset(text, L'#', 32);
   EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text));
@@ -352,19 +354,28 @@ TEST_F(PanelControl, SelectedCommandLineTextIsMadeFromTheSelectionAndTheLine) {
   EXPECT_STREQ(L"no", text);
   EXPECT_EQ(L'#', text[3]);
 
-  // Reversed bounds read the same text; none, or one past the end, reads empty.
-  panels->SelectCommandLine(9, 5);
-  EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text));
-  EXPECT_STREQ(L"notes", text);
-  panels->SelectCommandLine(-1, -1);
-  EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text));
-  EXPECT_STREQ(L"", text);
-  panels->SelectCommandLine(40, 45);
-  EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text));
-  EXPECT_STREQ(L"", text);
-  panels->SelectCommandLine(15, 30);
-  EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text));
-  EXPECT_STREQ(L"now", text);
+  struct Case {
+    intptr_t start, end;
+    const wchar_t* text;
+  } cases[] = {
+      {10, 5, L"notes"},        // reversed bounds read the same text
+      {0, 18, L"edit notes.txt now"},  // the whole line
+      {15, -1, L"now"},         // an end of -1 runs to the end of the line
+      {7, 7, L""},              // an empty selection
+      {-1, -1, L""},            // none
+      {-1, 0, L""},             // none, as the command line's editor reports it
+      {40, 45, L""},            // past the end
+      {15, 30, L"now"},         // cut at the end of the line
+  };
+  for (const Case& c : cases) {
+    panels->SelectCommandLine(c.start, c.end);
+    wmemset(text, L'#', 32);
+    EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text)) << c.start << "," << c.end;
+    EXPECT_STREQ(c.text, text) << c.start << "," << c.end;
+  }
+  // The size asked for a selection to the end covers the rest of the line.
+  panels->SelectCommandLine(5, -1);
+  EXPECT_EQ(2 * (13 + 1) + 2, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 0, nullptr));
   for (long long command : HostCommands())
     EXPECT_TRUE(command == far3::FCTL_GETCMDLINESELECTION || command == far3::FCTL_GETCMDLINE);
 }
