@@ -160,7 +160,8 @@ std::vector<size_t> FilePanel::SelectionOrCurrent() const {
   std::vector<size_t> result;
   for (size_t i = 0; i < items.size(); ++i)
     if (items[i].selected) result.push_back(i);
-  if (result.empty() && current < items.size()) result.push_back(current);
+  // The ".." entry is never an item to work on, even when it is current.
+  if (result.empty() && current < items.size() && items[current].name != L"..") result.push_back(current);
   return result;
 }
 

@@ -48,7 +48,7 @@ struct FilePanel {
   void Reload(bool keepSelection);
   size_t SelectedCount() const;
   // The entries FCTL_GETSELECTEDPANELITEM walks: the selected ones, or the
-  // current one when nothing is selected.
+  // current one when nothing is selected (none when that is "..").
   std::vector<size_t> SelectionOrCurrent() const;
 };
 

@@ -141,6 +141,22 @@ TEST_F(PanelControl, PanelInformationInTheFar2Record) {
   EXPECT_EQ(0u, info.Flags & (far2::PFLAGS_PANELLEFT | far2::PFLAGS_USECRC32));
 }
 
+// Nothing selected: the current item counts as the selection, unless it is
+// "..", which the host never hands out as an item to work on.
+TEST_F(PanelControl, SelectedCountWithoutASelectionIsTheCurrentFileOrNone) {
+  far2::PanelInfo info;
+  panels->Active().current = 0;  // ".."
+  ASSERT_EQ(1, Ctl(kActive, far2::FCTL_GETPANELINFO, 0, &info));
+  EXPECT_EQ(0, info.SelectedItemsNumber);
+  std::vector<BYTE> buffer(512, 0xEE);
+  EXPECT_EQ(0, Ctl(kActive, far2::FCTL_GETSELECTEDPANELITEM, 0, buffer.data()));
+  panels->Active().current = 2;
+  ASSERT_EQ(1, Ctl(kActive, far2::FCTL_GETPANELINFO, 0, &info));
+  EXPECT_EQ(1, info.SelectedItemsNumber);
+  ASSERT_LT(0, Ctl(kActive, far2::FCTL_GETSELECTEDPANELITEM, 0, buffer.data()));
+  EXPECT_STREQ(L"beta.txt", reinterpret_cast<far2::PluginPanelItem*>(buffer.data())->FindData.lpwszFileName);
+}
+
 TEST_F(PanelControl, RefusedOrNullPanelInformationLeavesTheRecordAlone) {
   far2::PanelInfo info;
   memset(&info, 0xCD, sizeof(info));
