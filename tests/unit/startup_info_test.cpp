@@ -163,6 +163,39 @@ TEST_F(StartupInfoTest, MenuStringsShorterThanTheirCountAreNoItems) {
   VirtualFree(base, 0, MEM_RELEASE);
 }
 
+// Menus whose arrays lie apart, with memory that cannot be read between
+// them: each readable one keeps its items, an unreadable one has none.
+TEST_F(StartupInfoTest, MenusApartAreEachJudgedOnTheirOwn) {
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  const size_t page = si.dwPageSize;
+  char* base = static_cast<char*>(VirtualAlloc(nullptr, 4 * page, MEM_RESERVE, PAGE_NOACCESS));
+  ASSERT_NE(nullptr, base);
+  ASSERT_NE(nullptr, VirtualAlloc(base, page, MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_NE(nullptr, VirtualAlloc(base + 2 * page, page, MEM_COMMIT, PAGE_READWRITE));
+  const wchar_t** first = reinterpret_cast<const wchar_t**>(base);
+  const wchar_t** second = reinterpret_cast<const wchar_t**>(base + 2 * page);
+  const wchar_t** missing = reinterpret_cast<const wchar_t**>(base + 3 * page);
+  first[0] = L"plugins";
+  second[0] = L"settings";
+  g_reported.PluginMenuStrings = first;
+  g_reported.PluginMenuStringsNumber = 1;
+  g_reported.PluginConfigStrings = second;
+  g_reported.PluginConfigStringsNumber = 1;
+  far3::PluginInfo pi = Ask();
+  EXPECT_EQ(1u, pi.PluginMenu.Count);
+  EXPECT_EQ(1u, pi.PluginConfig.Count);
+  g_reported.DiskMenuStrings = missing;
+  g_reported.DiskMenuStringsNumber = 1;
+  pi = Ask();
+  EXPECT_EQ(1u, pi.PluginMenu.Count);
+  EXPECT_EQ(1u, pi.PluginConfig.Count);
+  EXPECT_EQ(0u, pi.DiskMenu.Count);
+  g_reported.DiskMenuStrings = nullptr;
+  g_reported.DiskMenuStringsNumber = 0;
+  VirtualFree(base, 0, MEM_RELEASE);
+}
+
 TEST_F(StartupInfoTest, FlagsPassOnlyTheFar3Bits) {
   g_reported.Flags = 0x3F | 0x40 | 0x80000000;
   far3::PluginInfo pi = {};
