@@ -33,10 +33,10 @@ void SortPanel(FilePanel& panel) {
 
 // Copies a text into a caller's buffer of `size` characters; the result is
 // the characters needed with the terminator, as the host's text commands
-// answer.
+// answer. Like Far 3, the size is read unsigned: a negative one is no limit.
 intptr_t TextOut(const std::wstring& text, intptr_t size, void* buffer) {
   wchar_t* dest = static_cast<wchar_t*>(buffer);
-  if (dest && size > 0) {
+  if (dest && size != 0) {
     size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
     wmemcpy(dest, text.data(), n);
     dest[n] = 0;

@@ -291,6 +291,15 @@ int WINAPI Control(WrappedPlugin* wpi, HANDLE hPlugin, int Command, int Param1, 
       return GetPanelItem(wpi, hPlugin, command3, Param1, static_cast<far2::PluginPanelItem*>(param2));
     case far2::FCTL_GETPANELDIR:
       return GetPanelDirectory(wpi, hPlugin, Param1, static_cast<wchar_t*>(param2));
+    case far2::FCTL_GETCMDLINE:
+    case far2::FCTL_GETCOLUMNTYPES:
+    case far2::FCTL_GETCOLUMNWIDTHS:
+    case far2::FCTL_GETPANELFORMAT:
+    case far2::FCTL_GETPANELHOSTFILE:
+      // Param1 is the size of the module's buffer. The host reads it
+      // unsigned, so a negative one would let it write the whole text into a
+      // buffer of unknown size; as no room at all it only answers the size.
+      return static_cast<int>(Host(wpi, hPlugin, command3, Param1 < 0 ? 0 : Param1, param2));
     default:
       return static_cast<int>(Host(wpi, hPlugin, command3, Param1, param2));
   }

@@ -424,6 +424,25 @@ TEST_F(PanelControl, LateCommandsFillTheirBuffersAsFar2Does) {
   EXPECT_EQ(1u, host.TraceLinesContaining(L"psi2.Control(34,1,0)").size() / 2);
 }
 
+// The host reads a buffer size unsigned; a negative one from the module
+// reaches it as no room, so only the size comes back and nothing is written.
+TEST_F(PanelControl, NegativeBufferSizesWriteNothing) {
+  panels->CommandLine() = L"a command line longer than the buffer";
+  panels->Active().format = L"N,SC,D";
+  panels->Active().hostFile = L"C:\\arc\\pack.zip";
+  const int commands[] = {far2::FCTL_GETCMDLINE, far2::FCTL_GETCOLUMNTYPES, far2::FCTL_GETCOLUMNWIDTHS,
+                          far2::FCTL_GETPANELFORMAT, far2::FCTL_GETPANELHOSTFILE};
+  for (int command : commands) {
+    wchar_t buffer[64];  // room for what a host without the limit would write
+    wmemset(buffer, L'#', 64);
+    host.ClearCalls();
+    EXPECT_LT(1, Ctl(kActive, command, -2, buffer)) << command;
+    for (wchar_t c : buffer) EXPECT_EQ(L'#', c) << command;
+    ASSERT_EQ(1u, host.CallsOf("PanelControl").size()) << command;
+    EXPECT_EQ(0, host.CallsOf("PanelControl")[0].Int("Param1")) << command;
+  }
+}
+
 TEST_F(PanelControl, WithoutTheHostsPanelControlEveryCommandAnswersZero) {
   wpi->psi3.PanelControl = nullptr;
   far2::PanelInfo info;
