@@ -108,25 +108,29 @@ std::vector<PanelEntry> ReadFolder(const std::wstring& folder) {
   return entries;
 }
 
+void EntryToHostItem(const PanelEntry& entry, far3::PluginPanelItem* item) {
+  memset(item, 0, sizeof(*item));
+  item->CreationTime = entry.creation;
+  item->LastAccessTime = entry.lastAccess;
+  item->LastWriteTime = entry.lastWrite;
+  item->ChangeTime = entry.lastWrite;
+  item->FileSize = entry.size;
+  item->AllocationSize = entry.size;
+  item->FileAttributes = entry.attributes;
+  item->NumberOfLinks = 1;
+  item->Flags = entry.selected ? far3::PPIF_SELECTED : 0;
+}
+
 size_t PackPanelItem(const PanelEntry& entry, far3::PluginPanelItem* buffer, size_t size) {
   size_t needed = sizeof(far3::PluginPanelItem) + Chars(entry.name) + Chars(entry.alternateName);
   if (!buffer || size < needed) return needed;
-  memset(buffer, 0, sizeof(*buffer));
+  EntryToHostItem(entry, buffer);
   wchar_t* strings = reinterpret_cast<wchar_t*>(buffer + 1);
   wmemcpy(strings, entry.name.c_str(), entry.name.size() + 1);
   buffer->FileName = strings;
   strings += entry.name.size() + 1;
   wmemcpy(strings, entry.alternateName.c_str(), entry.alternateName.size() + 1);
   buffer->AlternateFileName = strings;
-  buffer->CreationTime = entry.creation;
-  buffer->LastAccessTime = entry.lastAccess;
-  buffer->LastWriteTime = entry.lastWrite;
-  buffer->ChangeTime = entry.lastWrite;
-  buffer->FileSize = entry.size;
-  buffer->AllocationSize = entry.size;
-  buffer->FileAttributes = entry.attributes;
-  buffer->NumberOfLinks = 1;
-  buffer->Flags = entry.selected ? far3::PPIF_SELECTED : 0;
   return needed;
 }
 

@@ -94,6 +94,10 @@ class FilePanels {
   FilePanels* m_Previous = nullptr;
 };
 
+// The Far 3 item of an entry without its strings (names, description):
+// times, sizes, attributes, one link, the selected flag; the rest zero.
+void EntryToHostItem(const PanelEntry& entry, far3::PluginPanelItem* item);
+
 // A Far 3 item with its strings packed after it, as FCTL_GETPANELITEM and
 // the directory lists hand items out: the bytes needed, and the item
 // written into `buffer` when it is at least that large.
