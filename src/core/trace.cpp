@@ -98,7 +98,7 @@ void WriteLine(bool end, const TraceScope& scope, const wchar_t* note) {
 
 // --- structured exceptions ----------------------------------------------------
 
-#if defined(__GNUC__) && defined(__i386__)
+#if defined(__GNUC__) && defined(__i386__)  // kTraceScopesEndOnStructuredExceptions
 #define KESTRIX_TRACE_FRAMES 1
 
 constexpr DWORD kUnwinding = 0x2 | 0x4;  // EXCEPTION_UNWINDING, EXCEPTION_EXIT_UNWIND
