@@ -347,7 +347,7 @@ void SimEditor::ActOn(const INPUT_RECORD& record) {
   KeepCursorVisible();
 }
 
-void SimEditor::TypeKey(const INPUT_RECORD& record) {
+bool SimEditor::OfferToPlugins(const INPUT_RECORD& record) {
   bool taken = false;
   for (size_t i = 0; i < m_Host.Plugins().size() && !taken; ++i) {
     HostedPlugin& plugin = *m_Host.Plugins()[i];
@@ -358,6 +358,11 @@ void SimEditor::TypeKey(const INPUT_RECORD& record) {
     info.Rec = record;
     taken = plugin.Call("ProcessEditorInputW", &info) != 0;
   }
+  return taken;
+}
+
+void SimEditor::TypeKey(const INPUT_RECORD& record) {
+  bool taken = OfferToPlugins(record);
   if (!taken) {
     ++m_KeysActedOn;
     ActOn(record);
@@ -756,9 +761,11 @@ intptr_t SimEditor::Control(intptr_t Command, intptr_t Param1, void* Param2) {
       return TRUE;
     }
     case far3::ECTL_PROCESSINPUT: {
+      // As for a typed key, the plugins' input sees the record first.
       const INPUT_RECORD* record = static_cast<const INPUT_RECORD*>(Param2);
       if (!record) return FALSE;
-      ActOn(*record);
+      INPUT_RECORD copy = *record;
+      if (!OfferToPlugins(copy) && !m_Closed) ActOn(copy);
       return TRUE;
     }
     case far3::ECTL_ADDCOLOR: {

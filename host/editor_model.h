@@ -90,6 +90,7 @@ class SimEditor {
 
   // A key typed by the user: offered to the plugins' ProcessEditorInputW
   // first; when none takes it the editor acts on it. A redraw follows.
+  // ECTL_PROCESSINPUT offers its record to the plugins the same way.
   void TypeKey(const INPUT_RECORD& record);
   void TypeText(const std::wstring& text);
   void PressKey(WORD virtualKey, DWORD controlState = 0);
@@ -139,6 +140,8 @@ class SimEditor {
   void InsertChar(wchar_t c);
   void SplitLine();
   void DeleteAtCursor();
+  // The plugins' ProcessEditorInputW in turn; true when one took the key.
+  bool OfferToPlugins(const INPUT_RECORD& record);
   void ActOn(const INPUT_RECORD& record);
   void KeepCursorVisible();
   bool Locked() const { return m_Locked; }

@@ -107,6 +107,9 @@ TEST_F(EditorSession, AutoWrapMovesTheLastWordWhileTheUserTypes) {
   EXPECT_EQ(22, editor.CurPos());
   EXPECT_EQ(0, editor.KeysActedOn()) << "the plugin took every typed key";
   EXPECT_EQ(1, SampleExport<int(WINAPI*)()>("AutoWrapCount")());
+  // Each key came twice: typed, and offered again by the ECTL_PROCESSINPUT
+  // the plugin passed it on with, as Far 3 does.
+  EXPECT_EQ(2 * 53, SampleExport<int(WINAPI*)()>("AutoWrapInputs")());
 
   // A long word crossing the margin moves whole, the cursor stays after it.
   editor.TypeText(L" supercalifragilistic");

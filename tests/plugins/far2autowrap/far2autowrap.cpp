@@ -13,6 +13,7 @@ far2::PluginStartupInfo g_Psi;
 bool g_Started = false;
 bool g_Busy = false;
 int g_Wraps = 0;
+int g_Inputs = 0;
 const int kRightMargin = 30;
 
 void WrapCurrentLine() {
@@ -58,6 +59,8 @@ void WINAPI GetPluginInfoW(far2::PluginInfo* info) {
 }
 
 int WINAPI ProcessEditorInputW(const INPUT_RECORD* rec) {
+  ++g_Inputs;
+  // ECTL_PROCESSINPUT offers the key to the plugins again: not ours then.
   if (!g_Started || g_Busy || !rec || rec->EventType != KEY_EVENT || !rec->Event.KeyEvent.bKeyDown) return 0;
   const KEY_EVENT_RECORD& key = rec->Event.KeyEvent;
   if (key.uChar.UnicodeChar < L' ' ||
@@ -71,5 +74,6 @@ int WINAPI ProcessEditorInputW(const INPUT_RECORD* rec) {
 }
 
 int WINAPI AutoWrapCount() { return g_Wraps; }
+int WINAPI AutoWrapInputs() { return g_Inputs; }
 
 }  // extern "C"
