@@ -108,6 +108,8 @@ int GetCmdLineSelection(WrappedPlugin* wpi, HANDLE hPlugin, int Param1,
 // The host's selection ends before SelEnd (the command line's editor selects
 // a whole line of n characters as 0..n), and an end of -1 runs to the end of
 // the line; the text is exactly the selected characters, as Far 2 gave it.
+// With a buffer the answer is, as Far 2's, the selected text's length plus
+// one (1 for no selection); without one, room enough for the text.
 int GetCmdLineSelectedText(WrappedPlugin* wpi, HANDLE hPlugin, int Param1, wchar_t* dest) {
   far3::CmdLineSelect select = {sizeof(far3::CmdLineSelect), 0, 0};
   // A host that cannot say reads as a line without a selection.
@@ -116,11 +118,7 @@ int GetCmdLineSelectedText(WrappedPlugin* wpi, HANDLE hPlugin, int Param1, wchar
   intptr_t end = select.SelStart < select.SelEnd ? select.SelEnd : select.SelStart;
   bool toLineEnd = select.SelStart >= 0 && select.SelEnd == -1;
   if (toLineEnd) start = select.SelStart;
-  if (!dest && !toLineEnd) {
-    intptr_t span = end - start;
-    return static_cast<int>(2 * (span + 1) + 2);
-  }
-  if (dest && Param1 <= 0) return 1;
+  if (!dest && !toLineEnd) return static_cast<int>(2 * (end - start + 1) + 2);
   intptr_t length = Host(wpi, hPlugin, far3::FCTL_GETCMDLINE, 0, nullptr);
   if (length < 0) length = 0;
   wchar_t* line = static_cast<wchar_t*>(WrapperCalloc(static_cast<size_t>(length) + 1, sizeof(wchar_t)));
@@ -129,22 +127,23 @@ int GetCmdLineSelectedText(WrappedPlugin* wpi, HANDLE hPlugin, int Param1, wchar
   line[length] = 0;
   intptr_t available = static_cast<intptr_t>(wcslen(line));
   if (toLineEnd) end = available;
-  if (!dest) {
-    WrapperFree(line);
-    intptr_t span = end > start ? end - start : 0;
-    return static_cast<int>(2 * (span + 1) + 2);
-  }
   // No selection (negative bounds), an empty one, or one past the line's
-  // end gives an empty text; the copy never leaves the fetched line.
-  intptr_t count = 0;  // characters without the terminator
-  if (start >= 0 && start < available && end > start) {
-    count = (end < available ? end : available) - start;
-    if (count > Param1 - 1) count = Param1 - 1;
+  // end is an empty text; the text never leaves the fetched line.
+  intptr_t selected = 0;
+  if (start >= 0 && start < available && end > start) selected = (end < available ? end : available) - start;
+  int result;
+  if (!dest) {
+    result = static_cast<int>(2 * (selected + 1) + 2);
+  } else {
+    if (Param1 > 0) {
+      intptr_t count = selected < Param1 - 1 ? selected : Param1 - 1;
+      if (count > 0) wmemcpy(dest, line + start, static_cast<size_t>(count));
+      dest[count] = 0;
+    }
+    result = static_cast<int>(selected + 1);
   }
-  if (count > 0) wmemcpy(dest, line + start, static_cast<size_t>(count));
-  dest[count] = 0;
   WrapperFree(line);
-  return 1;
+  return result;
 }
 
 // Writes into the module's buffer, never past the capacity it was given.

@@ -356,19 +356,24 @@ TEST_F(PanelControl, CommandLineTextPositionAndSelection) {
 }
 
 // The host's selection ends before SelEnd: "notes" in "edit notes.txt now"
-// is 5..10, and the text is exactly those characters.
+// is 5..10, and the text is exactly those characters. With a buffer the
+// answer is the text's length plus one, as the command line's text command
+// answers; cut to the buffer, the text is still counted whole.
 TEST_F(PanelControl, SelectedCommandLineTextIsMadeFromTheSelectionAndTheLine) {
   panels->CommandLine() = L"edit notes.txt now";
   panels->SelectCommandLine(5, 10);  // span 5, n = 6
   EXPECT_EQ(14, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 0, nullptr));
   wchar_t text[32];
   wmemset(text, L'#', 32);
-  EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text));
+  EXPECT_EQ(6, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text));
   EXPECT_STREQ(L"notes", text);
   wmemset(text, L'#', 32);
-  EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 3, text));
+  EXPECT_EQ(6, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 3, text));
   EXPECT_STREQ(L"no", text);
   EXPECT_EQ(L'#', text[3]);
+  wmemset(text, L'#', 32);
+  EXPECT_EQ(6, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 0, text));
+  EXPECT_EQ(L'#', text[0]);  // no room, nothing written
 
   struct Case {
     intptr_t start, end;
@@ -386,7 +391,8 @@ TEST_F(PanelControl, SelectedCommandLineTextIsMadeFromTheSelectionAndTheLine) {
   for (const Case& c : cases) {
     panels->SelectCommandLine(c.start, c.end);
     wmemset(text, L'#', 32);
-    EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text)) << c.start << "," << c.end;
+    EXPECT_EQ(static_cast<int>(wcslen(c.text)) + 1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text))
+        << c.start << "," << c.end;
     EXPECT_STREQ(c.text, text) << c.start << "," << c.end;
   }
   // The size asked for a selection to the end covers the rest of the line.
