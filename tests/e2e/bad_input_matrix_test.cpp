@@ -312,6 +312,29 @@ const std::vector<Row>& Rows() {
          EXPECT_LE(m.Calls("OpenPluginW"), before + 1);
        }},
 
+      {"OpenW", "analysis with a null or short Data record",
+       [](Matrix& m) {
+         far3::OpenInfo r = Sized<far3::OpenInfo>();
+         r.OpenFrom = far3::OPEN_ANALYSE;
+         EXPECT_EQ(0, m.Export("OpenW", &r));
+         far3::OpenAnalyseInfo shortData = Zero<far3::OpenAnalyseInfo>();
+         shortData.StructSize = 4;
+         r.Data = reinterpret_cast<intptr_t>(&shortData);
+         EXPECT_EQ(0, m.Export("OpenW", &r));
+         EXPECT_EQ(0, m.Calls("OpenPluginW") + m.Calls("OpenFilePluginW"));
+       }},
+      {"OpenW", "shortcut, command line and dialog with null Data",
+       [](Matrix& m) {
+         for (far3::OPENFROM from : {far3::OPEN_SHORTCUT, far3::OPEN_COMMANDLINE, far3::OPEN_DIALOG}) {
+           far3::OpenInfo r = Sized<far3::OpenInfo>();
+           r.OpenFrom = from;
+           HANDLE panel = reinterpret_cast<HANDLE>(m.Export("OpenW", &r));
+           if (panel) m.ClosePanel(panel);
+         }
+         // Each reaches OpenPluginW (a null command line, a null dialog).
+         EXPECT_EQ(3, m.Calls("OpenPluginW"));
+         m.ExpectNoBlockLeft();
+       }},
       // ---- 6 AnalyseW, 7 CloseAnalyseW ---------------------------------------
       NullRecord("AnalyseW", "OpenFilePluginW", 0),
       {"AnalyseW", "null file name and buffer",
