@@ -867,6 +867,12 @@ const std::vector<Row>& Rows() {
        [](Matrix& m) {
          HANDLE h = m.psi->SaveScreen(50, 50, -10, -10);
          m.psi->RestoreScreen(h);
+         // Passed to the host as given; its handle comes back to it.
+         EXPECT_EQ(1u, m.HostCallsOf("SaveScreen").size());
+         std::vector<simhost::HostCall> restored = m.HostCallsOf("RestoreScreen");
+         ASSERT_EQ(1u, restored.size());
+         ASSERT_FALSE(restored[0].args.empty());
+         EXPECT_EQ((long long)(UINT_PTR)h, restored[0].args[0].value);
        }},
       {"psi2.RestoreScreen", "null and never handed out",
        [](Matrix& m) {
