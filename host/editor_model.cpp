@@ -49,6 +49,44 @@ std::wstring Number(long long value) { return std::to_wstring(value); }
 
 }  // namespace
 
+intptr_t WindowKeyBar::Set(void* Param2) {
+  if (!Param2) {
+    labels.clear();
+    isDefault = true;
+    return TRUE;
+  }
+  if (Param2 == reinterpret_cast<void*>(-1)) {
+    ++redraws;
+    return TRUE;
+  }
+  const far3::FarSetKeyBarTitles* set = static_cast<const far3::FarSetKeyBarTitles*>(Param2);
+  if (!Sized(set) || !set->Titles) return FALSE;
+  const far3::KeyBarTitles* titles = set->Titles;
+  if (titles->CountLabels > 0 && !titles->Labels) return FALSE;
+  labels.clear();
+  for (size_t i = 0; i < titles->CountLabels && i < 1024; ++i) {
+    const far3::KeyBarLabel& label = titles->Labels[i];
+    HostKeyLabel copy;
+    copy.virtualKey = label.Key.VirtualKeyCode;
+    copy.controlState = label.Key.ControlKeyState;
+    if (label.Text) copy.text = label.Text;
+    if (label.LongText) copy.longText = label.LongText;
+    labels.push_back(copy);
+  }
+  isDefault = false;
+  ++redraws;
+  return TRUE;
+}
+
+void SendToPlugins(SimHost& host, const char* exportName, void* info) {
+  // A plugin may load or unload while the event goes round: index, not iterator.
+  for (size_t i = 0; i < host.Plugins().size(); ++i) {
+    HostedPlugin& plugin = *host.Plugins()[i];
+    if (!plugin.Loaded() || !plugin.started) continue;
+    plugin.Call(exportName, info);
+  }
+}
+
 SimEditor::SimEditor(SimHost& host, intptr_t id, const std::wstring& fileName, const std::wstring& title)
     : m_Host(host), m_Id(id), m_FileName(fileName), m_Title(title) {
   m_Lines.push_back(EditorLine());
@@ -175,17 +213,12 @@ void SimEditor::SendEvent(intptr_t event, void* param) {
     sent.changeLine = change->StringNumber;
   }
   m_Events.push_back(sent);
-  // A plugin may load or unload while the event goes round: index, not iterator.
-  for (size_t i = 0; i < m_Host.Plugins().size(); ++i) {
-    HostedPlugin& plugin = *m_Host.Plugins()[i];
-    if (!plugin.Loaded() || !plugin.started) continue;
-    far3::ProcessEditorEventInfo info;
-    info.StructSize = sizeof(info);
-    info.Event = event;
-    info.Param = param;
-    info.EditorID = m_Id;
-    plugin.Call("ProcessEditorEventW", &info);
-  }
+  far3::ProcessEditorEventInfo info;
+  info.StructSize = sizeof(info);
+  info.Event = event;
+  info.Param = param;
+  info.EditorID = m_Id;
+  SendToPlugins(m_Host, "ProcessEditorEventW", &info);
 }
 
 void SimEditor::KeepCursorVisible() {
@@ -369,8 +402,8 @@ intptr_t SimEditor::GetString(far3::EditorGetString* record) {
   if (!Sized(record)) return FALSE;
   intptr_t line = LineIndex(record->StringNumber);
   if (line < 0) return FALSE;
+  // The number stays as given (-1 stays "the cursor line").
   EditorLine& l = m_Lines[(size_t)line];
-  record->StringNumber = line;
   record->StringText = const_cast<wchar_t*>(l.text.c_str());
   record->StringEOL = const_cast<wchar_t*>(l.eol.c_str());
   record->StringLength = (intptr_t)l.text.size();
@@ -524,31 +557,6 @@ intptr_t SimEditor::Bookmarks(far3::EditorBookmarks* marks, bool session) {
     }
   }
   return (intptr_t)needed;
-}
-
-intptr_t SimEditor::SetKeyBar(void* Param2) {
-  if (!Param2) return TRUE;  // redraw the key bar
-  if (Param2 == reinterpret_cast<void*>(-1)) {
-    m_KeyBar.clear();
-    m_KeyBarDefault = true;
-    return TRUE;
-  }
-  const far3::FarSetKeyBarTitles* set = static_cast<const far3::FarSetKeyBarTitles*>(Param2);
-  if (!Sized(set) || !set->Titles) return FALSE;
-  const far3::KeyBarTitles* titles = set->Titles;
-  if (titles->CountLabels > 0 && !titles->Labels) return FALSE;
-  m_KeyBar.clear();
-  for (size_t i = 0; i < titles->CountLabels && i < 1024; ++i) {
-    const far3::KeyBarLabel& label = titles->Labels[i];
-    HostKeyLabel copy;
-    copy.virtualKey = label.Key.VirtualKeyCode;
-    copy.controlState = label.Key.ControlKeyState;
-    if (label.Text) copy.text = label.Text;
-    if (label.LongText) copy.longText = label.LongText;
-    m_KeyBar.push_back(copy);
-  }
-  m_KeyBarDefault = false;
-  return TRUE;
 }
 
 intptr_t SimEditor::DeleteBlock() {
@@ -808,7 +816,7 @@ intptr_t SimEditor::Control(intptr_t Command, intptr_t Param1, void* Param2) {
       m_Closed = true;
       return TRUE;
     case far3::ECTL_SETKEYBAR:
-      return SetKeyBar(Param2);
+      return m_KeyBar.Set(Param2);
     case far3::ECTL_SETPARAM:
       return SetParam(static_cast<far3::EditorSetParameter*>(Param2));
     case far3::ECTL_GETBOOKMARKS:
@@ -910,9 +918,9 @@ std::wstring SimEditor::Render() const {
              (unsigned)range.priority);
     out += buffer;
   }
-  if (!m_KeyBarDefault) {
+  if (!m_KeyBar.isDefault) {
     out += L"  key bar:";
-    for (const HostKeyLabel& label : m_KeyBar) {
+    for (const HostKeyLabel& label : m_KeyBar.labels) {
       std::wstring mods;
       if (label.controlState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) mods += L"Ctrl";
       if (label.controlState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) mods += L"Alt";

@@ -311,7 +311,9 @@ class RandomPanelItems : public Seeded {
     it.FindData.nPackSize = ((unsigned long long)U32() << 32) | U32();
     it.FindData.lpwszFileName = Text();
     it.FindData.lpwszAlternateFileName = Text();
-    it.Flags = U32();
+    // A user-data block must be real memory: random addresses stay plain
+    // values (the block copies have tests of their own).
+    it.Flags = U32() & ~(DWORD)far2::PPIF_USERDATA;
     it.NumberOfLinks = U32();
     it.Description = Text();
     it.Owner = Text();
@@ -375,7 +377,7 @@ TEST_F(RandomPanelItems, ArraysConvertItemByItemAndRefuseBadCounts) {
       EXPECT_EQ(items[i].FindData.lpwszFileName, back[i].FindData.lpwszFileName);
       EXPECT_EQ(items[i].FindData.nFileSize, back[i].FindData.nFileSize);
       EXPECT_EQ(items[i].Flags & kCrossingItemFlags, back[i].Flags);
-      EXPECT_EQ(0u, back[i].UserData);
+      EXPECT_EQ(items[i].UserData, back[i].UserData) << "plain user data crosses the list forms";
     }
     WrapperFree(back);
     WrapperFree(far3Items);

@@ -12,6 +12,7 @@
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
 #include "input/key_names.h"
+#include "support/edge_page.h"
 #include "support/temp_folder.h"
 
 using namespace kestrix;
@@ -144,12 +145,9 @@ TEST_F(StartupInfoTest, MenuCountsWithoutStringsAreNoItems) {
 // A string array that ends before its count (the rest of the memory is not
 // there) is no items either.
 TEST_F(StartupInfoTest, MenuStringsShorterThanTheirCountAreNoItems) {
-  SYSTEM_INFO si;
-  GetSystemInfo(&si);
-  char* base = static_cast<char*>(VirtualAlloc(nullptr, 2 * si.dwPageSize, MEM_RESERVE, PAGE_NOACCESS));
-  ASSERT_NE(nullptr, base);
-  ASSERT_NE(nullptr, VirtualAlloc(base, si.dwPageSize, MEM_COMMIT, PAGE_READWRITE));
-  const wchar_t** strings = reinterpret_cast<const wchar_t**>(base + si.dwPageSize) - 2;
+  testing_support::EdgePage page;
+  ASSERT_TRUE(page.ok());
+  const wchar_t** strings = page.Tail<const wchar_t*>(2);
   strings[0] = L"one";
   strings[1] = L"two";
   g_reported.PluginMenuStrings = strings;
@@ -160,7 +158,6 @@ TEST_F(StartupInfoTest, MenuStringsShorterThanTheirCountAreNoItems) {
   far3::PluginInfo pi = Ask();
   EXPECT_EQ(2u, pi.PluginMenu.Count);
   EXPECT_EQ(strings, pi.PluginMenu.Strings);
-  VirtualFree(base, 0, MEM_RELEASE);
 }
 
 // Menus whose arrays lie apart, with memory that cannot be read between
