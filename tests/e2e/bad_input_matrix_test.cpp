@@ -136,6 +136,13 @@ class Matrix : public LoaderTest {
     EXPECT_EQ(0u, HandedOut());
   }
   bool HostCalled(const char* service) { return !host.CallsOf(service).empty(); }
+  void ExitAndExpectEveryBlockBack() {
+    far3::ExitInfo exit = {sizeof(exit)};
+    Export("ExitFARW", &exit);
+    MarkExited();
+    EXPECT_EQ(From<long(WINAPI*)()>(kestrix_, "ProbeLiveBlocksAtStart")(), LiveBlocks());
+    EXPECT_EQ(0u, HandedOut());
+  }
   void ClearHostCalls() { host.ClearCalls(); }
   std::vector<simhost::HostCall> HostCallsOf(const char* service) { return host.CallsOf(service); }
   size_t TraceCount(const wchar_t* fragment) { return host.TraceLinesContaining(fragment).size(); }
@@ -312,6 +319,29 @@ const std::vector<Row>& Rows() {
          EXPECT_LE(m.Calls("OpenPluginW"), before + 1);
        }},
 
+      {"OpenW", "analysis with a null or short Data record",
+       [](Matrix& m) {
+         far3::OpenInfo r = Sized<far3::OpenInfo>();
+         r.OpenFrom = far3::OPEN_ANALYSE;
+         EXPECT_EQ(0, m.Export("OpenW", &r));
+         far3::OpenAnalyseInfo shortData = Zero<far3::OpenAnalyseInfo>();
+         shortData.StructSize = 4;
+         r.Data = reinterpret_cast<intptr_t>(&shortData);
+         EXPECT_EQ(0, m.Export("OpenW", &r));
+         EXPECT_EQ(0, m.Calls("OpenPluginW") + m.Calls("OpenFilePluginW"));
+       }},
+      {"OpenW", "shortcut, command line and dialog with null Data",
+       [](Matrix& m) {
+         for (far3::OPENFROM from : {far3::OPEN_SHORTCUT, far3::OPEN_COMMANDLINE, far3::OPEN_DIALOG}) {
+           far3::OpenInfo r = Sized<far3::OpenInfo>();
+           r.OpenFrom = from;
+           HANDLE panel = reinterpret_cast<HANDLE>(m.Export("OpenW", &r));
+           if (panel) m.ClosePanel(panel);
+         }
+         // Each reaches OpenPluginW (a null command line, a null dialog).
+         EXPECT_EQ(3, m.Calls("OpenPluginW"));
+         m.ExpectNoBlockLeft();
+       }},
       // ---- 6 AnalyseW, 7 CloseAnalyseW ---------------------------------------
       NullRecord("AnalyseW", "OpenFilePluginW", 0),
       {"AnalyseW", "null file name and buffer",
@@ -783,6 +813,49 @@ const std::vector<Row>& Rows() {
          m.ExpectNoBlockLeft();
        }},
 
+      {"psi2.SendDlgMessage", "every message number with null and zeroed data, items in and out of range",
+       [](Matrix& m) {
+         far2::FarListItem entries[2] = {};
+         entries[0].Text = L"first";
+         entries[1].Text = L"second";
+         far2::FarList list = {2, entries};
+         far2::FarList list2 = {2, entries};
+         CHAR_INFO cells[4] = {};
+         far2::FarDialogItem items[6] = {};
+         items[0].Type = far2::DI_TEXT;
+         items[0].PtrData = L"Text";
+         items[1].Type = far2::DI_EDIT;
+         items[1].X2 = 10;
+         items[1].PtrData = L"edit";
+         items[2].Type = far2::DI_CHECKBOX;
+         items[2].PtrData = L"check";
+         items[3].Type = far2::DI_LISTBOX;
+         items[3].X2 = 10;
+         items[3].Y2 = 3;
+         items[3].ListItems = &list;
+         items[4].Type = far2::DI_COMBOBOX;
+         items[4].X2 = 10;
+         items[4].ListItems = &list2;
+         items[5].Type = far2::DI_USERCONTROL;
+         items[5].X2 = 1;
+         items[5].Y2 = 1;
+         items[5].VBuf = cells;
+         HANDLE dlg = m.psi->DialogInit(m.psi->ModuleNumber, -1, -1, 30, 10, nullptr, items, 6, 0, 0, nullptr, 0);
+         ASSERT_NE(INVALID_HANDLE_VALUE, dlg);
+         for (int msg = 0; msg < 128; ++msg) {
+           if (msg == far2::DM_CLOSE || msg == far2::DM_KILLSAVESCREEN) continue;
+           for (int item : {0, 1, 3, 4, 5, 6, -1, 1000}) {
+             m.psi->SendDlgMessage(dlg, msg, item, 0);
+             // A record of zeros: no counts, no pointers.
+             alignas(8) BYTE zeros[512] = {};
+             m.psi->SendDlgMessage(dlg, msg, item, reinterpret_cast<LONG_PTR>(zeros));
+           }
+         }
+         m.psi->DialogFree(dlg);
+         // Item queries keep a buffer for the instance's next query; when the
+         // instance ends, every block of it is back.
+         m.ExitAndExpectEveryBlockBack();
+       }},
       // ---- 35 psi2.ShowHelp, 36 SaveScreen, 37 RestoreScreen, 38 Text ----------------------
       {"psi2.ShowHelp", "null module and topic, unknown flags",
        [](Matrix& m) {
@@ -794,6 +867,12 @@ const std::vector<Row>& Rows() {
        [](Matrix& m) {
          HANDLE h = m.psi->SaveScreen(50, 50, -10, -10);
          m.psi->RestoreScreen(h);
+         // Passed to the host as given; its handle comes back to it.
+         EXPECT_EQ(1u, m.HostCallsOf("SaveScreen").size());
+         std::vector<simhost::HostCall> restored = m.HostCallsOf("RestoreScreen");
+         ASSERT_EQ(1u, restored.size());
+         ASSERT_FALSE(restored[0].args.empty());
+         EXPECT_EQ((long long)(UINT_PTR)h, restored[0].args[0].value);
        }},
       {"psi2.RestoreScreen", "null and never handed out",
        [](Matrix& m) {
@@ -934,6 +1013,13 @@ const std::vector<Row>& Rows() {
          EXPECT_EQ(0, m.psi->Control(kNeverHandedOut, far2::FCTL_GETPANELINFO, 0, (LONG_PTR)&pi));
        }},
 
+      {"psi2.Control", "every command number with null data",
+       [](Matrix& m) {
+         for (int command = 0; command < 64; ++command)
+           for (HANDLE panel : {INVALID_HANDLE_VALUE, reinterpret_cast<HANDLE>(-2), kNeverHandedOut})
+             m.psi->Control(panel, command, 0, 0);
+         m.ExpectNoBlockLeft();
+       }},
       // ---- 47 GetDirList, 48 FreeDirList, 49 GetPluginDirList, 50 FreePluginDirList -----------
       {"psi2.GetDirList", "null folder and outputs",
        [](Matrix& m) {
@@ -996,6 +1082,14 @@ const std::vector<Row>& Rows() {
          EXPECT_EQ(0, m.psi->AdvControl(m.psi->ModuleNumber, far2::ACTL_KEYMACRO, nullptr));
          EXPECT_EQ(0, m.psi->AdvControl(m.psi->ModuleNumber, far2::ACTL_POSTKEYSEQUENCE, nullptr));
        }},
+      {"psi2.AdvControl", "every command number with null data",
+       [](Matrix& m) {
+         for (int command = 0; command < 64; ++command) {
+           if (command == far2::ACTL_QUIT) continue;  // would end the host
+           m.psi->AdvControl(m.psi->ModuleNumber, command, nullptr);
+         }
+         m.ExpectNoBlockLeft();
+       }},
       {"psi2.AdvControl", "key sequence with a huge count",
        [](Matrix& m) {
          far2::KeySequence keys = {};
@@ -1018,6 +1112,22 @@ const std::vector<Row>& Rows() {
          EXPECT_EQ(0, m.psi->EditorControl((int)kUnknownCommand, nullptr));
          EXPECT_EQ(0, m.psi->EditorControl(far2::ECTL_GETINFO, nullptr));
          EXPECT_EQ(0, m.psi->EditorControl(far2::ECTL_GETSTRING, nullptr));
+       }},
+      {"psi2.EditorControl", "every command number with null data",
+       [](Matrix& m) {
+         for (int command = 0; command < 64; ++command) {
+           if (command == far2::ECTL_QUIT) continue;
+           m.psi->EditorControl(command, nullptr);
+         }
+         m.ExpectNoBlockLeft();
+       }},
+      {"psi2.ViewerControl", "every command number with null data",
+       [](Matrix& m) {
+         for (int command = 0; command < 64; ++command) {
+           if (command == far2::VCTL_QUIT) continue;
+           m.psi->ViewerControl(command, nullptr);
+         }
+         m.ExpectNoBlockLeft();
        }},
       {"psi2.InputBox", "null texts and destination",
        [](Matrix& m) {
