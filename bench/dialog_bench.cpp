@@ -18,6 +18,7 @@
 #include "api/far3.h"
 #include "core/module_state.h"
 #include "core/trace.h"
+#include "trace_capture.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
 #include "dialog_engine.h"
@@ -115,6 +116,9 @@ void Print(const char* what, double kestrix, double native) {
 int main() {
   kestrix::ModuleStartup(GetModuleHandleW(nullptr));
   simhost::SimHost host;
+  // The host captures the trace for the tests; a Far user's process has
+  // nobody listening, which is what is measured here.
+  simhost::StopTraceCapture();
   // Measured around the instance: what it keeps for reuse goes with it.
   long blocks = kestrix::WrapperHeapLiveBlocks();
   kestrix::LoaderInfo info;
@@ -132,7 +136,7 @@ int main() {
   std::vector<far3::FarDialogItem> items3;
   BuildItems(items2, items3);
 
-  printf("Far 2 dialogs through Kestrix against the simulated Far 3 host (best of %d rounds)\n", kRounds);
+  printf("Far 2 dialogs through Kestrix against the simulated Far 3 host, nobody listening (best of %d rounds)\n", kRounds);
   double viaKestrix = Best(
       [&] {
         for (int n = 0; n < kDialogs; ++n) {

@@ -15,29 +15,18 @@
 
 #include "api/far2.h"
 #include "api/far3.h"
-#include "plugin_folder.h"
+#include "bench_common.h"
 #include "sim_host.h"
 
 namespace {
 
 constexpr int kRounds = 15;  // best of
 
-double Seconds() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
 volatile uintptr_t g_Sink;
 
 // The baseline: the same Far 3 array, zero-filled and copied field by field.
 double PlainCopy(const far2::PluginPanelItem* src, int count) {
-  double start = Seconds();
+  double start = bench::Seconds();
   far3::PluginPanelItem* dst = static_cast<far3::PluginPanelItem*>(
       HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(far3::PluginPanelItem) * (size_t)count));
   for (int i = 0; i < count; ++i) {
@@ -59,14 +48,15 @@ double PlainCopy(const far2::PluginPanelItem* src, int count) {
     d.CustomColumnData = s.CustomColumnData;
     d.CustomColumnNumber = (size_t)s.CustomColumnNumber;
     d.CRC32 = s.CRC32;
+    d.UserData.Data = reinterpret_cast<void*>(s.UserData);  // plain values: no block copies
   }
   g_Sink = dst[count - 1].CRC32 + (uintptr_t)dst[count / 2].FileName;
   HeapFree(GetProcessHeap(), 0, dst);
-  return Seconds() - start;
+  return bench::Seconds() - start;
 }
 
 double ThroughKestrix(simhost::HostedPlugin* plugin, HANDLE panel, int count, bool* ok) {
-  double start = Seconds();
+  double start = bench::Seconds();
   far3::GetFindDataInfo get;
   memset(&get, 0, sizeof(get));
   get.StructSize = sizeof(get);
@@ -78,7 +68,7 @@ double ThroughKestrix(simhost::HostedPlugin* plugin, HANDLE panel, int count, bo
     *ok = false;
   far3::FreeFindDataInfo free = {sizeof(free), panel, get.PanelItem, get.ItemsNumber};
   plugin->Call("FreeFindDataW", &free);
-  return Seconds() - start;
+  return bench::Seconds() - start;
 }
 
 }  // namespace
@@ -88,9 +78,7 @@ int main(int argc, char** argv) {
   if (count <= 0) count = 100000;
 
   simhost::PluginFolder folder;
-  std::wstring bin = simhost::ExecutableFolder();
-  if (!folder.Create(L"bench") || !folder.CopyIn(bin + L"Kestrix.dll") ||
-      !folder.CopyIn(bin + L"KestrixLoader.dll", L"far2listingLoader.dll") || !folder.CopyIn(bin + L"far2listing.dll")) {
+  if (!bench::LayOutWrapped(folder, L"bench", L"far2listing.dll")) {
     fprintf(stderr, "panel_bench: Kestrix.dll, KestrixLoader.dll and far2listing.dll must be next to panel_bench.exe\n");
     return 1;
   }
@@ -131,10 +119,11 @@ int main(int argc, char** argv) {
       fprintf(stderr, "panel_bench: the host did not get the whole list\n");
       status = 1;
     }
-    printf("Panel listing of %d items, best of %d runs\n", n, kRounds);
-    printf("  GetFindDataW + FreeFindDataW through loader and Kestrix: %9.3f ms\n", best * 1000);
-    printf("  baseline, plain copy loop building the same Far 3 array: %9.3f ms\n", baseline * 1000);
-    printf("  ratio %.2fx (goal <= 1.5x)\n", baseline > 0 ? best / baseline : 0.0);
+    char title[96];
+    snprintf(title, sizeof title, "Panel listing of %d items, best of %d runs", n, kRounds);
+    bench::Header(title);
+    bench::Report("GetFindDataW + FreeFindDataW vs plain copy loop", best * 1000, baseline * 1000,
+                  "ms", 1.5);
   }
   return status;
 }

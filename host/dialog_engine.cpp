@@ -459,7 +459,8 @@ void DialogEngine::Apply(HostDialog& d, const DialogInput& in) {
     case DialogInput::WHEEL: {
       record.EventType = MOUSE_EVENT;
       record.Event.MouseEvent.dwEventFlags = MOUSE_WHEELED;
-      record.Event.MouseEvent.dwButtonState = (DWORD)((in.pos > 0 ? 120 : -120) << 16);
+      // The wheel's delta (+120 or -120) is the high word of the button state.
+      record.Event.MouseEvent.dwButtonState = in.pos > 0 ? 0x00780000u : 0xFF880000u;
       Deliver(d, far3::DN_CONTROLINPUT, in.item, &record);
       break;
     }

@@ -49,6 +49,44 @@ std::wstring Number(long long value) { return std::to_wstring(value); }
 
 }  // namespace
 
+intptr_t WindowKeyBar::Set(void* Param2) {
+  if (!Param2) {
+    labels.clear();
+    isDefault = true;
+    return TRUE;
+  }
+  if (Param2 == reinterpret_cast<void*>(-1)) {
+    ++redraws;
+    return TRUE;
+  }
+  const far3::FarSetKeyBarTitles* set = static_cast<const far3::FarSetKeyBarTitles*>(Param2);
+  if (!Sized(set) || !set->Titles) return FALSE;
+  const far3::KeyBarTitles* titles = set->Titles;
+  if (titles->CountLabels > 0 && !titles->Labels) return FALSE;
+  labels.clear();
+  for (size_t i = 0; i < titles->CountLabels && i < 1024; ++i) {
+    const far3::KeyBarLabel& label = titles->Labels[i];
+    HostKeyLabel copy;
+    copy.virtualKey = label.Key.VirtualKeyCode;
+    copy.controlState = label.Key.ControlKeyState;
+    if (label.Text) copy.text = label.Text;
+    if (label.LongText) copy.longText = label.LongText;
+    labels.push_back(copy);
+  }
+  isDefault = false;
+  ++redraws;
+  return TRUE;
+}
+
+void SendToPlugins(SimHost& host, const char* exportName, void* info) {
+  // A plugin may load or unload while the event goes round: index, not iterator.
+  for (size_t i = 0; i < host.Plugins().size(); ++i) {
+    HostedPlugin& plugin = *host.Plugins()[i];
+    if (!plugin.Loaded() || !plugin.started) continue;
+    plugin.Call(exportName, info);
+  }
+}
+
 SimEditor::SimEditor(SimHost& host, intptr_t id, const std::wstring& fileName, const std::wstring& title)
     : m_Host(host), m_Id(id), m_FileName(fileName), m_Title(title) {
   m_Lines.push_back(EditorLine());
@@ -175,17 +213,12 @@ void SimEditor::SendEvent(intptr_t event, void* param) {
     sent.changeLine = change->StringNumber;
   }
   m_Events.push_back(sent);
-  // A plugin may load or unload while the event goes round: index, not iterator.
-  for (size_t i = 0; i < m_Host.Plugins().size(); ++i) {
-    HostedPlugin& plugin = *m_Host.Plugins()[i];
-    if (!plugin.Loaded() || !plugin.started) continue;
-    far3::ProcessEditorEventInfo info;
-    info.StructSize = sizeof(info);
-    info.Event = event;
-    info.Param = param;
-    info.EditorID = m_Id;
-    plugin.Call("ProcessEditorEventW", &info);
-  }
+  far3::ProcessEditorEventInfo info;
+  info.StructSize = sizeof(info);
+  info.Event = event;
+  info.Param = param;
+  info.EditorID = m_Id;
+  SendToPlugins(m_Host, "ProcessEditorEventW", &info);
 }
 
 void SimEditor::KeepCursorVisible() {
@@ -206,6 +239,25 @@ void SimEditor::InsertChar(wchar_t c) {
     text.insert((size_t)m_CurPos, 1, c);
   ++m_CurPos;
   Changed(far3::ECTYPE_CHANGED, m_CurLine);
+}
+
+// Delete at the cursor: the character under it, or at the end of a line
+// the next line joined to this one (blanks filling up to the cursor).
+void SimEditor::DeleteAtCursor() {
+  std::wstring& text = m_Lines[(size_t)m_CurLine].text;
+  if (m_CurPos < (intptr_t)text.size()) {
+    Snapshot();
+    text.erase((size_t)m_CurPos, 1);
+    Changed(far3::ECTYPE_CHANGED, m_CurLine);
+  } else if (m_CurLine + 1 < (intptr_t)m_Lines.size()) {
+    Snapshot();
+    text.append((size_t)m_CurPos - text.size(), L' ');
+    text += m_Lines[(size_t)m_CurLine + 1].text;
+    m_Lines[(size_t)m_CurLine].eol = m_Lines[(size_t)m_CurLine + 1].eol;
+    m_Lines.erase(m_Lines.begin() + m_CurLine + 1);
+    Changed(far3::ECTYPE_DELETED, m_CurLine + 1);
+    Changed(far3::ECTYPE_CHANGED, m_CurLine);
+  }
 }
 
 void SimEditor::SplitLine() {
@@ -282,21 +334,7 @@ void SimEditor::ActOn(const INPUT_RECORD& record) {
       }
       break;
     case VK_DELETE:
-      if (Locked()) break;
-      if (m_CurPos < (intptr_t)text.size()) {
-        Snapshot();
-        text.erase((size_t)m_CurPos, 1);
-        Changed(far3::ECTYPE_CHANGED, m_CurLine);
-      } else if (m_CurLine + 1 < (intptr_t)m_Lines.size()) {
-        // At the end of a line Delete joins the next one to it.
-        Snapshot();
-        text.append((size_t)m_CurPos - text.size(), L' ');
-        text += m_Lines[(size_t)m_CurLine + 1].text;
-        m_Lines[(size_t)m_CurLine].eol = m_Lines[(size_t)m_CurLine + 1].eol;
-        m_Lines.erase(m_Lines.begin() + m_CurLine + 1);
-        Changed(far3::ECTYPE_DELETED, m_CurLine + 1);
-        Changed(far3::ECTYPE_CHANGED, m_CurLine);
-      }
+      if (!Locked()) DeleteAtCursor();
       break;
     default:
       if (!ctrlAlt && !Locked() && (key.uChar.UnicodeChar >= L' ' || key.uChar.UnicodeChar == L'\t'))
@@ -364,8 +402,8 @@ intptr_t SimEditor::GetString(far3::EditorGetString* record) {
   if (!Sized(record)) return FALSE;
   intptr_t line = LineIndex(record->StringNumber);
   if (line < 0) return FALSE;
+  // The number stays as given (-1 stays "the cursor line").
   EditorLine& l = m_Lines[(size_t)line];
-  record->StringNumber = line;
   record->StringText = const_cast<wchar_t*>(l.text.c_str());
   record->StringEOL = const_cast<wchar_t*>(l.eol.c_str());
   record->StringLength = (intptr_t)l.text.size();
@@ -521,31 +559,6 @@ intptr_t SimEditor::Bookmarks(far3::EditorBookmarks* marks, bool session) {
   return (intptr_t)needed;
 }
 
-intptr_t SimEditor::SetKeyBar(void* Param2) {
-  if (!Param2) return TRUE;  // redraw the key bar
-  if (Param2 == reinterpret_cast<void*>(-1)) {
-    m_KeyBar.clear();
-    m_KeyBarDefault = true;
-    return TRUE;
-  }
-  const far3::FarSetKeyBarTitles* set = static_cast<const far3::FarSetKeyBarTitles*>(Param2);
-  if (!Sized(set) || !set->Titles) return FALSE;
-  const far3::KeyBarTitles* titles = set->Titles;
-  if (titles->CountLabels > 0 && !titles->Labels) return FALSE;
-  m_KeyBar.clear();
-  for (size_t i = 0; i < titles->CountLabels && i < 1024; ++i) {
-    const far3::KeyBarLabel& label = titles->Labels[i];
-    HostKeyLabel copy;
-    copy.virtualKey = label.Key.VirtualKeyCode;
-    copy.controlState = label.Key.ControlKeyState;
-    if (label.Text) copy.text = label.Text;
-    if (label.LongText) copy.longText = label.LongText;
-    m_KeyBar.push_back(copy);
-  }
-  m_KeyBarDefault = false;
-  return TRUE;
-}
-
 intptr_t SimEditor::DeleteBlock() {
   if (Locked() || m_BlockType == far3::BTYPE_NONE) return FALSE;
   Snapshot();
@@ -674,24 +687,10 @@ intptr_t SimEditor::Control(intptr_t Command, intptr_t Param1, void* Param2) {
       Changed(far3::ECTYPE_DELETED, line);
       return TRUE;
     }
-    case far3::ECTL_DELETECHAR: {
+    case far3::ECTL_DELETECHAR:
       if (Locked()) return FALSE;
-      std::wstring& text = m_Lines[(size_t)m_CurLine].text;
-      if (m_CurPos < (intptr_t)text.size()) {
-        Snapshot();
-        text.erase((size_t)m_CurPos, 1);
-        Changed(far3::ECTYPE_CHANGED, m_CurLine);
-      } else if (m_CurLine + 1 < (intptr_t)m_Lines.size()) {
-        Snapshot();
-        text.append((size_t)m_CurPos - text.size(), L' ');
-        m_Lines[(size_t)m_CurLine].text += m_Lines[(size_t)m_CurLine + 1].text;
-        m_Lines[(size_t)m_CurLine].eol = m_Lines[(size_t)m_CurLine + 1].eol;
-        m_Lines.erase(m_Lines.begin() + m_CurLine + 1);
-        Changed(far3::ECTYPE_DELETED, m_CurLine + 1);
-        Changed(far3::ECTYPE_CHANGED, m_CurLine);
-      }
+      DeleteAtCursor();
       return TRUE;
-    }
     case far3::ECTL_INSERTTEXT: {
       const wchar_t* text = static_cast<const wchar_t*>(Param2);
       if (!text || Locked()) return FALSE;
@@ -817,7 +816,7 @@ intptr_t SimEditor::Control(intptr_t Command, intptr_t Param1, void* Param2) {
       m_Closed = true;
       return TRUE;
     case far3::ECTL_SETKEYBAR:
-      return SetKeyBar(Param2);
+      return m_KeyBar.Set(Param2);
     case far3::ECTL_SETPARAM:
       return SetParam(static_cast<far3::EditorSetParameter*>(Param2));
     case far3::ECTL_GETBOOKMARKS:
@@ -919,9 +918,9 @@ std::wstring SimEditor::Render() const {
              (unsigned)range.priority);
     out += buffer;
   }
-  if (!m_KeyBarDefault) {
+  if (!m_KeyBar.isDefault) {
     out += L"  key bar:";
-    for (const HostKeyLabel& label : m_KeyBar) {
+    for (const HostKeyLabel& label : m_KeyBar.labels) {
       std::wstring mods;
       if (label.controlState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) mods += L"Ctrl";
       if (label.controlState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) mods += L"Alt";

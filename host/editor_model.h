@@ -41,6 +41,21 @@ struct HostKeyLabel {
   std::wstring longText;
 };
 
+// The key bar of an editor or viewer window, set as Far 3 sets it for
+// ECTL_SETKEYBAR and VCTL_SETKEYBAR: null gives back the window's own key
+// bar, -1 only redraws the one shown, anything else is a
+// FarSetKeyBarTitles whose labels are copied (refused when its StructSize
+// is too small, as a bare KeyBarTitles is).
+struct WindowKeyBar {
+  std::vector<HostKeyLabel> labels;
+  bool isDefault = true;
+  int redraws = 0;
+  intptr_t Set(void* Param2);
+};
+
+// Hands an event record to the named export of every started plugin.
+void SendToPlugins(SimHost& host, const char* exportName, void* info);
+
 struct EditorBookmark {
   intptr_t line = -1;
   intptr_t cursor = -1;
@@ -99,8 +114,9 @@ class SimEditor {
   uintptr_t CodePage() const { return m_CodePage; }
   void SetCodePage(uintptr_t codePage) { m_CodePage = codePage; }
   const std::vector<EditorColorRange>& Colors() const { return m_Colors; }
-  const std::vector<HostKeyLabel>& KeyBar() const { return m_KeyBar; }
-  bool KeyBarIsDefault() const { return m_KeyBarDefault; }
+  const std::vector<HostKeyLabel>& KeyBar() const { return m_KeyBar.labels; }
+  bool KeyBarIsDefault() const { return m_KeyBar.isDefault; }
+  int KeyBarRedraws() const { return m_KeyBar.redraws; }
   const std::vector<EditorEventSent>& EventsSent() const { return m_Events; }
   bool Closed() const { return m_Closed; }
   void SetBookmark(int index, const EditorBookmark& mark);
@@ -122,6 +138,7 @@ class SimEditor {
   void ClearSelection();
   void InsertChar(wchar_t c);
   void SplitLine();
+  void DeleteAtCursor();
   void ActOn(const INPUT_RECORD& record);
   void KeepCursorVisible();
   bool Locked() const { return m_Locked; }
@@ -133,7 +150,6 @@ class SimEditor {
   intptr_t GetInfo(far3::EditorInfo* info);
   intptr_t SetParam(far3::EditorSetParameter* param);
   intptr_t Bookmarks(far3::EditorBookmarks* marks, bool session);
-  intptr_t SetKeyBar(void* Param2);
   intptr_t DeleteBlock();
   intptr_t UndoRedo(const far3::EditorUndoRedo* record);
   intptr_t Save(const far3::EditorSaveFile* record);
@@ -156,8 +172,7 @@ class SimEditor {
   EditorBookmark m_Bookmarks[kBookmarkCount];
   std::vector<EditorBookmark> m_Session;
   std::vector<EditorColorRange> m_Colors;
-  std::vector<HostKeyLabel> m_KeyBar;
-  bool m_KeyBarDefault = true;
+  WindowKeyBar m_KeyBar;
   std::vector<EditorEventSent> m_Events;
   std::vector<INPUT_RECORD> m_Input;
   struct State {

@@ -33,10 +33,10 @@ void SortPanel(FilePanel& panel) {
 
 // Copies a text into a caller's buffer of `size` characters; the result is
 // the characters needed with the terminator, as the host's text commands
-// answer.
+// answer. Like Far 3, the size is read unsigned: a negative one is no limit.
 intptr_t TextOut(const std::wstring& text, intptr_t size, void* buffer) {
   wchar_t* dest = static_cast<wchar_t*>(buffer);
-  if (dest && size > 0) {
+  if (dest && size != 0) {
     size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
     wmemcpy(dest, text.data(), n);
     dest[n] = 0;
@@ -108,25 +108,29 @@ std::vector<PanelEntry> ReadFolder(const std::wstring& folder) {
   return entries;
 }
 
+void EntryToHostItem(const PanelEntry& entry, far3::PluginPanelItem* item) {
+  memset(item, 0, sizeof(*item));
+  item->CreationTime = entry.creation;
+  item->LastAccessTime = entry.lastAccess;
+  item->LastWriteTime = entry.lastWrite;
+  item->ChangeTime = entry.lastWrite;
+  item->FileSize = entry.size;
+  item->AllocationSize = entry.size;
+  item->FileAttributes = entry.attributes;
+  item->NumberOfLinks = 1;
+  item->Flags = entry.selected ? far3::PPIF_SELECTED : 0;
+}
+
 size_t PackPanelItem(const PanelEntry& entry, far3::PluginPanelItem* buffer, size_t size) {
   size_t needed = sizeof(far3::PluginPanelItem) + Chars(entry.name) + Chars(entry.alternateName);
   if (!buffer || size < needed) return needed;
-  memset(buffer, 0, sizeof(*buffer));
+  EntryToHostItem(entry, buffer);
   wchar_t* strings = reinterpret_cast<wchar_t*>(buffer + 1);
   wmemcpy(strings, entry.name.c_str(), entry.name.size() + 1);
   buffer->FileName = strings;
   strings += entry.name.size() + 1;
   wmemcpy(strings, entry.alternateName.c_str(), entry.alternateName.size() + 1);
   buffer->AlternateFileName = strings;
-  buffer->CreationTime = entry.creation;
-  buffer->LastAccessTime = entry.lastAccess;
-  buffer->LastWriteTime = entry.lastWrite;
-  buffer->ChangeTime = entry.lastWrite;
-  buffer->FileSize = entry.size;
-  buffer->AllocationSize = entry.size;
-  buffer->FileAttributes = entry.attributes;
-  buffer->NumberOfLinks = 1;
-  buffer->Flags = entry.selected ? far3::PPIF_SELECTED : 0;
   return needed;
 }
 
@@ -160,7 +164,8 @@ std::vector<size_t> FilePanel::SelectionOrCurrent() const {
   std::vector<size_t> result;
   for (size_t i = 0; i < items.size(); ++i)
     if (items[i].selected) result.push_back(i);
-  if (result.empty() && current < items.size()) result.push_back(current);
+  // The ".." entry is never an item to work on, even when it is current.
+  if (result.empty() && current < items.size() && items[current].name != L"..") result.push_back(current);
   return result;
 }
 

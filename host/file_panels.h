@@ -48,7 +48,7 @@ struct FilePanel {
   void Reload(bool keepSelection);
   size_t SelectedCount() const;
   // The entries FCTL_GETSELECTEDPANELITEM walks: the selected ones, or the
-  // current one when nothing is selected.
+  // current one when nothing is selected (none when that is "..").
   std::vector<size_t> SelectionOrCurrent() const;
 };
 
@@ -93,6 +93,10 @@ class FilePanels {
   intptr_t m_SelStart = -1, m_SelEnd = -1;
   FilePanels* m_Previous = nullptr;
 };
+
+// The Far 3 item of an entry without its strings (names, description):
+// times, sizes, attributes, one link, the selected flag; the rest zero.
+void EntryToHostItem(const PanelEntry& entry, far3::PluginPanelItem* item);
 
 // A Far 3 item with its strings packed after it, as FCTL_GETPANELITEM and
 // the directory lists hand items out: the bytes needed, and the item

@@ -42,17 +42,11 @@ far3::PluginPanelItem* HandOut(const std::vector<ScriptedPluginItem>& items) {
   for (size_t i = 0; i < items.size(); ++i) {
     const PanelEntry& e = items[i].entry;
     far3::PluginPanelItem& item = array[i];
+    EntryToHostItem(e, &item);
     item.FileName = Dup(e.name);
     item.AlternateFileName = Dup(e.alternateName);
     item.Description = items[i].description ? Dup(items[i].description) : nullptr;
-    item.CreationTime = e.creation;
-    item.LastAccessTime = e.lastAccess;
-    item.LastWriteTime = e.lastWrite;
-    item.ChangeTime = e.lastWrite;
-    item.FileSize = e.size;
     item.AllocationSize = (e.size + 4095) / 4096 * 4096;
-    item.FileAttributes = e.attributes;
-    item.NumberOfLinks = 1;
     item.Flags = items[i].flags;
     item.UserData.Data = items[i].userData;
   }
@@ -79,16 +73,9 @@ bool Search(const std::wstring& folder, const std::wstring& masks, far3::FRSUSER
     std::wstring full = folder + L"\\" + e.name;
     bool isFolder = (e.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     far3::PluginPanelItem item;
-    memset(&item, 0, sizeof(item));
+    EntryToHostItem(e, &item);
     item.FileName = const_cast<wchar_t*>(e.name.c_str());
     item.AlternateFileName = const_cast<wchar_t*>(e.alternateName.c_str());
-    item.CreationTime = e.creation;
-    item.LastAccessTime = e.lastAccess;
-    item.LastWriteTime = e.lastWrite;
-    item.ChangeTime = e.lastWrite;
-    item.FileSize = e.size;
-    item.AllocationSize = e.size;
-    item.FileAttributes = e.attributes;
     bool matches = MatchesAny(masks, e.name);
     if (matches && !func(&item, full.c_str(), param)) return false;
     if (isFolder && (flags & far3::FRS_RECUR)) {

@@ -153,7 +153,11 @@ intptr_t WINAPI HostMenu(const GUID* PluginId, const GUID* Id, intptr_t X, intpt
 intptr_t WINAPI HostMessage(const GUID* PluginId, const GUID* Id, far3::FARMESSAGEFLAGS Flags,
                             const wchar_t* HelpTopic, const wchar_t* const* Items,
                             size_t ItemsNumber, intptr_t ButtonsNumber) {
+  // Far 3 words an error message after the thread's last error as it is
+  // when the call arrives.
+  const DWORD lastError = GetLastError();
   HostCall call = Call("Message");
+  call.AddInt("LastError", lastError);
   call.AddGuid("PluginId", PluginId)
       .AddGuid("Id", Id)
       .AddInt("Flags", U(Flags))

@@ -208,7 +208,8 @@ int RunDialog(const ParsedArgs& args) {
       }
     }
     intptr_t result = dialogs.Run(h);
-    if (d = dialogs.Find(h), d && d->Runs == 1) {
+    d = dialogs.Find(h);
+    if (d && d->Runs == 1) {
       Line();
       Line(L"The dialog when it closes (DialogRun answers " + std::to_wstring(result) + L", " +
            (result >= 0 ? ItemName(d, result) : std::wstring(L"Esc")) + L"):");

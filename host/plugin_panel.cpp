@@ -138,6 +138,7 @@ PanelItemView CopyItem(const far3::PluginPanelItem& it) {
   v.lastWrite = it.LastWriteTime;
   v.change = it.ChangeTime;
   v.selected = (it.Flags & far3::PPIF_SELECTED) != 0;
+  v.userData = it.UserData;
   return v;
 }
 
@@ -169,12 +170,41 @@ bool PanelKeyRecord(const std::wstring& name, INPUT_RECORD* record) {
 struct PluginPanel::HostItems {
   std::vector<far3::PluginPanelItem> items;
   std::vector<std::wstring> names;  // kept alive for the call
+
+  // A zeroed record of an item-list export, with the panel and the items.
+  template <typename Info>
+  Info Record(HANDLE panel) {
+    Info info;
+    memset(&info, 0, sizeof(info));
+    info.StructSize = sizeof(info);
+    info.hPanel = panel;
+    info.PanelItem = items.empty() ? nullptr : items.data();
+    info.ItemsNumber = items.size();
+    return info;
+  }
+  std::wstring FileNames() const {
+    std::wstring out;
+    for (const far3::PluginPanelItem& it : items) out += (out.empty() ? L"" : L",") + Str(it.FileName);
+    return out;
+  }
 };
 
 PluginPanel::PluginPanel(PanelSession* session, HostedPlugin* plugin, HANDLE handle)
     : m_Session(session), m_Plugin(plugin), m_Handle(handle) {}
 
+PluginPanel::~PluginPanel() { ReleaseItems(); }
+
 void PluginPanel::Log(const std::wstring& text) { m_Session->LogCall(text); }
+
+void PluginPanel::ReleaseItems() {
+  for (PanelItemView& it : m_Items)
+    if (it.userData.FreeData) {
+      far3::FarPanelItemFreeInfo info = {sizeof(info), m_Handle};
+      it.userData.FreeData(it.userData.Data, &info);
+      it.userData = far3::UserDataItem();
+    }
+  m_Items.clear();
+}
 
 bool PluginPanel::Refresh() {
   far3::OpenPanelInfo info;
@@ -201,7 +231,7 @@ bool PluginPanel::Refresh() {
   get.hPanel = m_Handle;
   get.OpMode = 0;
   m_LastListResult = m_Plugin->Call("GetFindDataW", &get);
-  m_Items.clear();
+  ReleaseItems();
   if (m_Description.flags & far3::OPIF_ADDDOTS) {
     PanelItemView dots;
     dots.name = L"..";
@@ -281,6 +311,7 @@ void PluginPanel::BuildItems(HostItems* out, bool selectionOrCurrent) const {
     it.LastWriteTime = v->lastWrite;
     it.ChangeTime = v->change;
     it.Flags = v->selected ? far3::PPIF_SELECTED : 0;
+    it.UserData = v->userData;
     out->items.push_back(it);
   }
 }
@@ -320,20 +351,14 @@ intptr_t PluginPanel::GetFiles(bool move, const std::wstring& destination,
                                std::wstring* destinationAfter, unsigned long long opMode) {
   HostItems items;
   BuildItems(&items, true);
-  far3::GetFilesInfo gf;
-  memset(&gf, 0, sizeof(gf));
-  gf.StructSize = sizeof(gf);
-  gf.hPanel = m_Handle;
-  gf.PanelItem = items.items.empty() ? nullptr : items.items.data();
-  gf.ItemsNumber = items.items.size();
+  far3::GetFilesInfo gf = items.Record<far3::GetFilesInfo>(m_Handle);
   gf.Move = move;
   gf.DestPath = destination.c_str();
   gf.OpMode = opMode;
   intptr_t r = m_Plugin->Call("GetFilesW", &gf);
   if (destinationAfter) *destinationAfter = Str(gf.DestPath);
-  std::wstring names;
-  for (const far3::PluginPanelItem& it : items.items) names += (names.empty() ? L"" : L",") + Str(it.FileName);
-  Log(L"GetFilesW(" + names + L" -> " + destination + (move ? L", move" : L"") + L") -> " + Num(r));
+  Log(L"GetFilesW(" + items.FileNames() + L" -> " + destination + (move ? L", move" : L"") + L") -> " +
+      Num(r));
   return r;
 }
 
@@ -358,18 +383,11 @@ intptr_t PluginPanel::PutFiles(const std::vector<std::wstring>& paths, bool move
     it.Flags = far3::PPIF_SELECTED;
     items.items.push_back(it);
   }
-  far3::PutFilesInfo pf;
-  memset(&pf, 0, sizeof(pf));
-  pf.StructSize = sizeof(pf);
-  pf.hPanel = m_Handle;
-  pf.PanelItem = items.items.empty() ? nullptr : items.items.data();
-  pf.ItemsNumber = items.items.size();
+  far3::PutFilesInfo pf = items.Record<far3::PutFilesInfo>(m_Handle);
   pf.Move = move;
   pf.SrcPath = source.c_str();
   intptr_t r = m_Plugin->Call("PutFilesW", &pf);
-  std::wstring names;
-  for (const std::wstring& n : items.names) names += (names.empty() ? L"" : L",") + n;
-  Log(L"PutFilesW(" + names + L" from " + source + L") -> " + Num(r));
+  Log(L"PutFilesW(" + items.FileNames() + L" from " + source + L") -> " + Num(r));
   return r;
 }
 
@@ -388,28 +406,16 @@ intptr_t PluginPanel::MakeDirectory(const std::wstring& name, std::wstring* crea
 intptr_t PluginPanel::DeleteFiles() {
   HostItems items;
   BuildItems(&items, true);
-  far3::DeleteFilesInfo df;
-  memset(&df, 0, sizeof(df));
-  df.StructSize = sizeof(df);
-  df.hPanel = m_Handle;
-  df.PanelItem = items.items.empty() ? nullptr : items.items.data();
-  df.ItemsNumber = items.items.size();
+  far3::DeleteFilesInfo df = items.Record<far3::DeleteFilesInfo>(m_Handle);
   intptr_t r = m_Plugin->Call("DeleteFilesW", &df);
-  std::wstring names;
-  for (const far3::PluginPanelItem& it : items.items) names += (names.empty() ? L"" : L",") + Str(it.FileName);
-  Log(L"DeleteFilesW(" + names + L") -> " + Num(r));
+  Log(L"DeleteFilesW(" + items.FileNames() + L") -> " + Num(r));
   return r;
 }
 
 intptr_t PluginPanel::ProcessHostFile() {
   HostItems items;
   BuildItems(&items, true);
-  far3::ProcessHostFileInfo hf;
-  memset(&hf, 0, sizeof(hf));
-  hf.StructSize = sizeof(hf);
-  hf.hPanel = m_Handle;
-  hf.PanelItem = items.items.empty() ? nullptr : items.items.data();
-  hf.ItemsNumber = items.items.size();
+  far3::ProcessHostFileInfo hf = items.Record<far3::ProcessHostFileInfo>(m_Handle);
   intptr_t r = m_Plugin->Call("ProcessHostFileW", &hf);
   Log(L"ProcessHostFileW(" + Num((long long)items.items.size()) + L" items) -> " + Num(r));
   return r;

@@ -37,6 +37,9 @@ struct PanelItemView {
   FILETIME lastWrite = {}, change = {};
   bool selected = false;
   bool dots = false;  // the ".." the host adds
+  // The plugin's user data as Far 3 keeps it: handed back in the items of
+  // later calls, released through FreeData when the host drops the item.
+  far3::UserDataItem userData = {};
 
   bool IsFolder() const { return dots || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 };
@@ -83,6 +86,9 @@ class PanelSession;
 class PluginPanel {
  public:
   PluginPanel(PanelSession* session, HostedPlugin* plugin, HANDLE handle);
+  ~PluginPanel();
+  PluginPanel(const PluginPanel&) = delete;
+  PluginPanel& operator=(const PluginPanel&) = delete;
 
   HostedPlugin* Plugin() const { return m_Plugin; }
   HANDLE Handle() const { return m_Handle; }
@@ -125,6 +131,8 @@ class PluginPanel {
   struct HostItems;  // Far 3 items the host builds for a call, with their strings
   void BuildItems(HostItems* out, bool selectionOrCurrent) const;
   void Log(const std::wstring& text);
+  // Drops the items, releasing each one's user data as Far 3 does.
+  void ReleaseItems();
   const PanelModeView* ShownMode() const;
 
   PanelSession* m_Session;

@@ -175,6 +175,56 @@ HostedPlugin* SimHost::Load(const std::wstring& path) {
   return m_Plugins.back().get();
 }
 
+bool Far3AcceptsPlugin(const GlobalInfoCopy& global) {
+  return !global.Title.empty() && !global.Description.empty() && !global.Author.empty();
+}
+
+std::map<std::wstring, CachedPlugin>& SimHost::PluginCache() {
+  static std::map<std::wstring, CachedPlugin> cache;
+  return cache;
+}
+
+namespace {
+
+// Far 3 lets go of a refused module without calling ExitFARW.
+bool AcceptOrRefuse(HostedPlugin& plugin, const GlobalInfoCopy& global) {
+  if (Far3AcceptsPlugin(global)) return true;
+  FreeLibrary(plugin.module);
+  plugin.module = nullptr;
+  return false;
+}
+
+}  // namespace
+
+HostedPlugin* SimHost::Start(const std::wstring& path, GlobalInfoCopy* globalOut,
+                             PluginInfoCopy* infoOut) {
+  HostedPlugin* plugin = Load(path);
+  if (!plugin->Loaded()) return plugin;
+  CachedPlugin entry;
+  entry.global = plugin->GetGlobalInfo();
+  if (globalOut) *globalOut = entry.global;
+  PluginCache().erase(path);
+  if (!AcceptOrRefuse(*plugin, entry.global)) return plugin;
+  plugin->SetStartupInfo();
+  entry.info = plugin->GetPluginInfo();
+  if (infoOut) *infoOut = entry.info;
+  PluginCache()[path] = entry;
+  return plugin;
+}
+
+HANDLE SimHost::OpenFromCache(const std::wstring& path, size_t item, HostedPlugin** opened) {
+  if (opened) *opened = nullptr;
+  auto cached = PluginCache().find(path);
+  if (cached == PluginCache().end() || item >= cached->second.info.PluginMenu.Guids.size())
+    return nullptr;
+  const GUID itemGuid = cached->second.info.PluginMenu.Guids[item];
+  HostedPlugin* plugin = Load(path);
+  if (opened) *opened = plugin;
+  if (!plugin->Loaded() || !AcceptOrRefuse(*plugin, plugin->GetGlobalInfo())) return nullptr;
+  plugin->SetStartupInfo();
+  return plugin->Open(far3::OPEN_PLUGINSMENU, &itemGuid);
+}
+
 void SimHost::UnloadAll() {
   for (auto it = m_Plugins.rbegin(); it != m_Plugins.rend(); ++it) {
     HostedPlugin& plugin = **it;
@@ -316,7 +366,8 @@ const wchar_t* SimHost::MessageText(const GUID& plugin, intptr_t id) const {
     if (id < 0 || static_cast<size_t>(id) >= language.second.size()) return nullptr;
     return language.second[static_cast<size_t>(id)].c_str();
   }
-  return nullptr;
+  // Far 3 answers a plugin GUID it does not know with an empty text.
+  return L"";
 }
 
 }  // namespace simhost

@@ -80,6 +80,17 @@ struct HostedPlugin {
   intptr_t Call2(const char* name, UINT_PTR a, UINT_PTR b, bool* found = nullptr);
 };
 
+// What Far 3 keeps in its plugin cache about a module after it started it
+// fully: who the plugin is and its menus.
+struct CachedPlugin {
+  GlobalInfoCopy global;
+  PluginInfoCopy info;
+};
+
+// Far 3 refuses a plugin whose GetGlobalInfoW leaves the title, the
+// description or the author empty: it unloads the module without ExitFARW.
+bool Far3AcceptsPlugin(const GlobalInfoCopy& global);
+
 struct MenuAnswer {
   intptr_t item;
   intptr_t breakCode;
@@ -109,6 +120,24 @@ class SimHost {
   const std::vector<std::unique_ptr<HostedPlugin>>& Plugins() const { return m_Plugins; }
   // ExitFARW (when started and not yet exited) and FreeLibrary, for all.
   void UnloadAll();
+
+  // --- start-up as Far 3 does it --------------------------------------------
+  // A start with no (or a stale) cache entry for the module: load it,
+  // GetGlobalInfoW, SetStartupInfoW, GetPluginInfoW, and keep what the
+  // plugin said in the plugin cache. A refused plugin (see
+  // Far3AcceptsPlugin) is unloaded at once, without ExitFARW, and gets no
+  // cache entry. Never null; Loaded() is false for a refused plugin.
+  HostedPlugin* Start(const std::wstring& path, GlobalInfoCopy* global = nullptr,
+                      PluginInfoCopy* info = nullptr);
+  // A start with the cache filled: Far 3 shows the plugin's menu items from
+  // the cache and loads the module only when the user chooses item `item`
+  // of its plugins menu; then GetGlobalInfoW, SetStartupInfoW and OpenW
+  // (OPEN_PLUGINSMENU, the cached GUID of the item), without GetPluginInfoW.
+  // Null when the module has no cache entry or no such item, or was refused.
+  HANDLE OpenFromCache(const std::wstring& path, size_t item, HostedPlugin** opened = nullptr);
+  // The plugin cache, by module path. It outlives every host of the
+  // process, as Far 3 keeps it on disk between starts.
+  static std::map<std::wstring, CachedPlugin>& PluginCache();
 
   // The standard functions shared by all plugins; a test may replace a
   // member before the plugin's SetStartupInfoW.

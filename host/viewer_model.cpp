@@ -33,16 +33,12 @@ void SimViewer::SetModes(bool wrap, bool wordWrap, intptr_t viewMode) {
 
 void SimViewer::SendEvent(intptr_t event, void* param) {
   m_Events.push_back(event);
-  for (size_t i = 0; i < m_Host.Plugins().size(); ++i) {
-    HostedPlugin& plugin = *m_Host.Plugins()[i];
-    if (!plugin.Loaded() || !plugin.started) continue;
-    far3::ProcessViewerEventInfo info;
-    info.StructSize = sizeof(info);
-    info.Event = event;
-    info.Param = param;
-    info.ViewerID = m_Id;
-    plugin.Call("ProcessViewerEventW", &info);
-  }
+  far3::ProcessViewerEventInfo info;
+  info.StructSize = sizeof(info);
+  info.Event = event;
+  info.Param = param;
+  info.ViewerID = m_Id;
+  SendToPlugins(m_Host, "ProcessViewerEventW", &info);
 }
 
 intptr_t SimViewer::Control(intptr_t Command, intptr_t Param1, void* Param2) {
@@ -77,29 +73,8 @@ intptr_t SimViewer::Control(intptr_t Command, intptr_t Param1, void* Param2) {
     case far3::VCTL_REDRAW:
       ++m_Redraws;
       return TRUE;
-    case far3::VCTL_SETKEYBAR: {
-      if (!Param2) return TRUE;
-      if (Param2 == reinterpret_cast<void*>(-1)) {
-        m_KeyBar.clear();
-        m_KeyBarDefault = true;
-        return TRUE;
-      }
-      const far3::FarSetKeyBarTitles* set = static_cast<const far3::FarSetKeyBarTitles*>(Param2);
-      if (!Sized(set) || !set->Titles) return FALSE;
-      if (set->Titles->CountLabels > 0 && !set->Titles->Labels) return FALSE;
-      m_KeyBar.clear();
-      for (size_t i = 0; i < set->Titles->CountLabels && i < 1024; ++i) {
-        const far3::KeyBarLabel& label = set->Titles->Labels[i];
-        HostKeyLabel copy;
-        copy.virtualKey = label.Key.VirtualKeyCode;
-        copy.controlState = label.Key.ControlKeyState;
-        if (label.Text) copy.text = label.Text;
-        if (label.LongText) copy.longText = label.LongText;
-        m_KeyBar.push_back(copy);
-      }
-      m_KeyBarDefault = false;
-      return TRUE;
-    }
+    case far3::VCTL_SETKEYBAR:
+      return m_KeyBar.Set(Param2);
     case far3::VCTL_SETPOSITION: {
       far3::ViewerSetPosition* pos = static_cast<far3::ViewerSetPosition*>(Param2);
       if (!Sized(pos)) return FALSE;

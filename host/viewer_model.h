@@ -42,8 +42,9 @@ class SimViewer {
   void SetModes(bool wrap, bool wordWrap, intptr_t viewMode);
   long long SelectionStart() const { return m_SelStart; }
   long long SelectionLength() const { return m_SelLength; }
-  const std::vector<HostKeyLabel>& KeyBar() const { return m_KeyBar; }
-  bool KeyBarIsDefault() const { return m_KeyBarDefault; }
+  const std::vector<HostKeyLabel>& KeyBar() const { return m_KeyBar.labels; }
+  bool KeyBarIsDefault() const { return m_KeyBar.isDefault; }
+  int KeyBarRedraws() const { return m_KeyBar.redraws; }
   const std::vector<intptr_t>& EventsSent() const { return m_Events; }
   bool Closed() const { return m_Closed; }
   int Redraws() const { return m_Redraws; }
@@ -58,8 +59,7 @@ class SimViewer {
   uintptr_t m_CodePage = CP_UTF8;
   intptr_t m_TabSize = 8;
   long long m_SelStart = -1, m_SelLength = 0;
-  std::vector<HostKeyLabel> m_KeyBar;
-  bool m_KeyBarDefault = true;
+  WindowKeyBar m_KeyBar;
   std::vector<intptr_t> m_Events;
   bool m_Closed = false;
   int m_Redraws = 0;

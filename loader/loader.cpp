@@ -239,14 +239,8 @@ void StartKestrix(HMODULE self) {
 
 // Optional exports the host must not see while nothing can serve them.
 bool IsOptionalExport(const char* name) {
-  static const char* const kOptional[] = {
-      "AnalyseW",          "GetCustomDataW",      "FreeCustomDataW",
-      "ProcessDialogEventW", "ProcessEditorEventW", "ProcessEditorInputW",
-      "SetFindListW",      "ProcessViewerEventW", "GetFilesW",
-      "PutFilesW",         "DeleteFilesW",
-  };
-  for (const char* optional : kOptional)
-    if (strcmp(optional, name) == 0) return true;
+  for (const kestrix::LoaderOptionalExport& optional : kestrix::kLoaderOptionalExports)
+    if (strcmp(optional.name, name) == 0) return true;
   return false;
 }
 

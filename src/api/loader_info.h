@@ -119,6 +119,40 @@ enum EntryIndex {
 };
 static_assert(ENTRY__COUNT == ENTRY_COUNT, "76 entry slots");
 
+// The loader's optional Far 3 exports. Entry 0 lets the host see each one
+// only while its bit is set in the wrapped library's supported exports; a
+// loader without a working instance offers none of them.
+enum SupportedExportBits : unsigned {
+  SUPPORTS_ANALYSE = 0x001,
+  SUPPORTS_CUSTOMDATA = 0x002,
+  SUPPORTS_DIALOGEVENT = 0x004,
+  SUPPORTS_EDITOREVENT = 0x008,
+  SUPPORTS_FINDLIST = 0x010,
+  SUPPORTS_VIEWEREVENT = 0x020,
+  SUPPORTS_GETFILES = 0x040,
+  SUPPORTS_PUTFILES = 0x080,
+  SUPPORTS_DELETEFILES = 0x100,
+};
+
+struct LoaderOptionalExport {
+  const char* name;
+  unsigned bit;
+};
+
+constexpr LoaderOptionalExport kLoaderOptionalExports[] = {
+  {"AnalyseW", SUPPORTS_ANALYSE},
+  {"GetCustomDataW", SUPPORTS_CUSTOMDATA},
+  {"FreeCustomDataW", SUPPORTS_CUSTOMDATA},
+  {"ProcessDialogEventW", SUPPORTS_DIALOGEVENT},
+  {"ProcessEditorEventW", SUPPORTS_EDITOREVENT},
+  {"ProcessEditorInputW", SUPPORTS_EDITOREVENT},
+  {"SetFindListW", SUPPORTS_FINDLIST},
+  {"ProcessViewerEventW", SUPPORTS_VIEWEREVENT},
+  {"GetFilesW", SUPPORTS_GETFILES},
+  {"PutFilesW", SUPPORTS_PUTFILES},
+  {"DeleteFilesW", SUPPORTS_DELETEFILES},
+};
+
 // Entry each service forwards to (same order as ServiceIndex).
 constexpr int kServiceEntry[SERVICE_COUNT] = {
   53, 51, 46, 33, 45, 43, 44, 39, 55, 58, 48, 50, 47, 52, 49, 56, 41, 42, 57,

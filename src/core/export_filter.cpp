@@ -9,25 +9,6 @@ namespace kestrix {
 
 namespace {
 
-struct OptionalExport {
-  const char* name;
-  DWORD bit;
-};
-
-const OptionalExport kOptionalExports[] = {
-  {"AnalyseW", SUPPORTS_ANALYSE},
-  {"GetCustomDataW", SUPPORTS_CUSTOMDATA},
-  {"FreeCustomDataW", SUPPORTS_CUSTOMDATA},
-  {"ProcessDialogEventW", SUPPORTS_DIALOGEVENT},
-  {"ProcessEditorEventW", SUPPORTS_EDITOREVENT},
-  {"ProcessEditorInputW", SUPPORTS_EDITOREVENT},
-  {"SetFindListW", SUPPORTS_FINDLIST},
-  {"ProcessViewerEventW", SUPPORTS_VIEWEREVENT},
-  {"GetFilesW", SUPPORTS_GETFILES},
-  {"PutFilesW", SUPPORTS_PUTFILES},
-  {"DeleteFilesW", SUPPORTS_DELETEFILES},
-};
-
 bool IsOrdinal(const char* name) {
   return reinterpret_cast<UINT_PTR>(name) <= 0xFFFF;
 }
@@ -36,7 +17,7 @@ bool IsOrdinal(const char* name) {
 
 bool IsExportOffered(DWORD supported, const char* name) {
   if (IsOrdinal(name)) return true;
-  for (const OptionalExport& e : kOptionalExports)
+  for (const LoaderOptionalExport& e : kLoaderOptionalExports)
     if (strcmp(name, e.name) == 0) return (supported & e.bit) != 0;
   return true;
 }

@@ -22,6 +22,54 @@ GetProcAddressFn UnhookedGetProcAddress() {
   return replaced ? replaced : &::GetProcAddress;
 }
 
+// A named export of a loaded system module, read from its export table;
+// a forwarder is followed once. Null when it is not there.
+FARPROC ExportFromTable(HMODULE module, const char* name, bool follow) {
+  if (!module) return nullptr;
+  const BYTE* base = reinterpret_cast<const BYTE*>(module);
+  const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return nullptr;
+  const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  if (nt->Signature != IMAGE_NT_SIGNATURE) return nullptr;
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (!dir.VirtualAddress) return nullptr;
+  const IMAGE_EXPORT_DIRECTORY* exp = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+  const DWORD* names = reinterpret_cast<const DWORD*>(base + exp->AddressOfNames);
+  const WORD* ordinals = reinterpret_cast<const WORD*>(base + exp->AddressOfNameOrdinals);
+  const DWORD* functions = reinterpret_cast<const DWORD*>(base + exp->AddressOfFunctions);
+  for (DWORD i = 0; i < exp->NumberOfNames; ++i) {
+    if (std::strcmp(reinterpret_cast<const char*>(base + names[i]), name) != 0) continue;
+    DWORD rva = functions[ordinals[i]];
+    if (rva < dir.VirtualAddress || rva >= dir.VirtualAddress + dir.Size)
+      return reinterpret_cast<FARPROC>(const_cast<BYTE*>(base + rva));
+    // "library.Function"
+    const char* forward = reinterpret_cast<const char*>(base + rva);
+    const char* dot = std::strchr(forward, '.');
+    if (!follow || !dot || dot - forward >= 64) return nullptr;
+    char library[72];
+    std::memcpy(library, forward, (size_t)(dot - forward));
+    std::strcpy(library + (dot - forward), ".dll");
+    return ExportFromTable(GetModuleHandleA(library), dot + 1, false);
+  }
+  return nullptr;
+}
+
+// The system's own GetProcAddress, whatever import tables hold. Every
+// Kestrix.dll in the process (one per plugin folder) hooks the host's entry
+// and forwards to the hook before it; looking up a loader's filter through
+// that chain would make every host lookup cost twice as much per copy.
+GetProcAddressFn SystemGetProcAddress() {
+  static std::atomic<GetProcAddressFn> system{nullptr};
+  GetProcAddressFn fn = system.load();
+  if (!fn) {
+    fn = reinterpret_cast<GetProcAddressFn>(
+        ExportFromTable(GetModuleHandleW(L"kernel32.dll"), "GetProcAddress", true));
+    if (!fn) return UnhookedGetProcAddress();
+    system.store(fn);
+  }
+  return fn;
+}
+
 bool HookGetProcAddressEntry(const ImportLibrary& library, void* context) {
   bool* found = static_cast<bool*>(context);
   ImportEntry entry;
@@ -54,7 +102,7 @@ FARPROC WINAPI HookedHostGetProcAddress(HMODULE module, LPCSTR name) {
   GetProcAddressFn unhooked = UnhookedGetProcAddress();
   if (!IsOrdinalName(name)) {
     GetProcAddressFn filter =
-        reinterpret_cast<GetProcAddressFn>(unhooked(module, "KestrinGetProcAddress"));
+        reinterpret_cast<GetProcAddressFn>(SystemGetProcAddress()(module, "KestrinGetProcAddress"));
     if (filter) return filter(module, name);
   }
   return unhooked(module, name);

@@ -30,18 +30,15 @@ bool volatile g_ViewerRunning = false;
 HANDLE g_CaptureMapping = nullptr;
 LONG* volatile g_CaptureUsers = nullptr;  // view of the capture mapping
 
+// The buffer a debug-output viewer makes, under the name OutputDebugString
+// looks for to hand it the text.
 bool ViewerRunning() {
-  // Where debug-output viewers put the buffer that OutputDebugString fills.
-  static const wchar_t* const kBuffers[] = {L"DBWIN_BUFFER", L"Global\\DBWIN_BUFFER"};
-  for (const wchar_t* name : kBuffers) {
-    HANDLE buffer = OpenFileMappingW(FILE_MAP_READ, FALSE, name);
-    if (buffer) {
-      CloseHandle(buffer);
-      return true;
-    }
-    if (GetLastError() == ERROR_ACCESS_DENIED) return true;  // there, but not for us to read
+  HANDLE buffer = OpenFileMappingW(FILE_MAP_READ, FALSE, L"DBWIN_BUFFER");
+  if (buffer) {
+    CloseHandle(buffer);
+    return true;
   }
-  return false;
+  return GetLastError() == ERROR_ACCESS_DENIED;  // there, but not for us to read
 }
 
 void OpenCapture() {
@@ -101,7 +98,7 @@ void WriteLine(bool end, const TraceScope& scope, const wchar_t* note) {
 
 // --- structured exceptions ----------------------------------------------------
 
-#if defined(__GNUC__) && defined(__i386__)
+#if defined(__GNUC__) && defined(__i386__)  // kTraceScopesEndOnStructuredExceptions
 #define KESTRIX_TRACE_FRAMES 1
 
 constexpr DWORD kUnwinding = 0x2 | 0x4;  // EXCEPTION_UNWINDING, EXCEPTION_EXIT_UNWIND

@@ -67,6 +67,14 @@ void CloseTraceListeners();
 // translator, which a host catches and unwinds without running C++
 // destructors, still ends the scope: the end line says so and the nesting
 // depth is set back to what it was when the scope began.
+#if defined(__GNUC__) && defined(__i386__)
+constexpr bool kTraceScopesEndOnStructuredExceptions = true;
+#else
+// MSVC checks exception handlers against a table the compiler writes
+// (SafeSEH), which cannot list this one; such builds leave the frames out.
+constexpr bool kTraceScopesEndOnStructuredExceptions = false;
+#endif
+
 struct TraceScope {
   TraceScope(const wchar_t* text, const wchar_t* title);
   ~TraceScope();

@@ -80,6 +80,7 @@ WrappedPlugin::WrappedPlugin(const LoaderInfo* info)
   ZeroRecord(m_ListColors2);
   mn_EditorColorPriority = 0;
   mb_EditorChanged = false;
+  mb_ProcessingKey = false;
   mp_AnalyseCopy = nullptr;
   mpsz_AnalyseStopName = nullptr;
   mp_ViewerFileName = nullptr;

@@ -128,6 +128,7 @@ class WrappedPlugin {
   BYTE m_ListColors2[256];
   int mn_EditorColorPriority;
   bool mb_EditorChanged;
+  bool mb_ProcessingKey;  // inside ECTL_PROCESSKEY: the key is the editor's
   void* mp_AnalyseCopy;
   wchar_t* mpsz_AnalyseStopName;
   int mn_AnalyzeMode;

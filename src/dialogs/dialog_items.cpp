@@ -62,6 +62,13 @@ unsigned UserControlCells(intptr_t x1, intptr_t y1, intptr_t x2, intptr_t y2) {
   return cells > 0x100000ULL ? 0 : (unsigned)cells;
 }
 
+DWORD PackDialogItemColors(const far3::FarDialogItemColors& colors) {
+  DWORD packed = 0;
+  for (size_t k = 0; k < 4 && k < colors.ColorsCount && colors.Colors; ++k)
+    packed |= (DWORD)Far3ColorToFar2(colors.Colors[k]) << (8 * k);
+  return packed;
+}
+
 void ReleaseListStore(far3::FarList& list3) {
   WrapperFree(list3.Items);
   list3.Items = nullptr;

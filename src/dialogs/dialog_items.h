@@ -40,6 +40,10 @@ void Far2DialogItemToFar3(const far2::FarDialogItem& src, far3::FarDialogItem& d
 void Far3DialogItemToFar2(const far3::FarDialogItem& src, far2::FarDialogItem& dst,
                           far2::FarList& list2, Far2CellBuffer& cells2, bool noLists);
 
+// The Far 2 form of an item's colours: byte k is colour k (k < 4) as a
+// Far 2 colour byte, 0 where the host gave fewer.
+DWORD PackDialogItemColors(const far3::FarDialogItemColors& colors);
+
 // Releases what the stores hold (a plugin-owned cell array is left alone)
 // and clears them.
 void ReleaseListStore(far3::FarList& list3);

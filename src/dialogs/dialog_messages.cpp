@@ -429,6 +429,17 @@ void CopyBack(int Msg, const Far3Records& r, LONG_PTR Param2, LONG_PTR result) {
   }
 }
 
+// Far 2's DefDlgProc answers a colour notification with the colours
+// themselves; Far 3's leaves them in its record. The plugin gets them in
+// Far 2 form, as it would have.
+LONG_PTR DefaultColorsAnswer(intptr_t msg3, void* record, LONG_PTR answer) {
+  if (!record) return answer;
+  if (msg3 == far3::DN_CTLCOLORDLGITEM)
+    return (LONG_PTR)PackDialogItemColors(*static_cast<const far3::FarDialogItemColors*>(record));
+  if (msg3 == far3::DN_CTLCOLORDIALOG) return (LONG_PTR)Far3ColorToFar2(*static_cast<const far3::FarColor*>(record));
+  return answer;
+}
+
 }  // namespace
 
 LONG_PTR TranslateDlgMessage(WrappedPlugin* wpi, far3::FARAPISENDDLGMESSAGE hostFn, HANDLE hDlg,
@@ -452,8 +463,11 @@ LONG_PTR TranslateDlgMessage(WrappedPlugin* wpi, far3::FARAPISENDDLGMESSAGE host
   // host in the form the host sent it.
   const DlgEventRecord& e = wpi->m_DlgEvent;
   if (e.Msg3 && Msg == e.Msg2 && Param1 == e.Param1 && Param2 == e.Param2_2) {
-    intptr_t answer = hostFn(c.hDlg3, e.Msg3, Param1, e.Param2_3);
-    if (hostFn == wpi->psi3.DefDlgProc) g_HandBack = {true, answer};
+    LONG_PTR answer = hostFn(c.hDlg3, e.Msg3, Param1, e.Param2_3);
+    if (hostFn == wpi->psi3.DefDlgProc) {
+      answer = DefaultColorsAnswer(e.Msg3, e.Param2_3, answer);
+      g_HandBack = {true, answer};
+    }
     return answer;
   }
 
@@ -464,8 +478,9 @@ LONG_PTR TranslateDlgMessage(WrappedPlugin* wpi, far3::FARAPISENDDLGMESSAGE host
   Translation t = Translate(c, Msg, Param2, records, input, colors);
   if (t.done) return t.result;
   if (t.msg3 == 0 && Msg != 0) return 0;
-  intptr_t result = hostFn(c.hDlg3, t.msg3, t.param1, t.param3);
+  LONG_PTR result = hostFn(c.hDlg3, t.msg3, t.param1, t.param3);
   WrapperFree(t.heap);
+  if (hostFn == wpi->psi3.DefDlgProc) result = DefaultColorsAnswer(t.msg3, t.param3, result);
   if (Msg == far2::DM_LISTGETDATA) return UnwrapListData(c, Param2, result);
   if (t.param3 != reinterpret_cast<void*>(Param2) && t.param3 && Param2)
     CopyBack(Msg, records, Param2, result);

@@ -250,11 +250,7 @@ int Far3DlgMessageToFar2(WrappedPlugin* wpi, intptr_t Msg, intptr_t Param1, LONG
       return far2::DN_CTLCOLORDIALOG;
     case far3::DN_CTLCOLORDLGITEM: {
       if (null) return far2::DN_CTLCOLORDLGITEM;
-      const far3::FarDialogItemColors* c = In<const far3::FarDialogItemColors>(Param2);
-      DWORD packed = 0;
-      for (size_t k = 0; k < 4 && k < c->ColorsCount && c->Colors; ++k)
-        packed |= (DWORD)Far3ColorToFar2(c->Colors[k]) << (8 * k);
-      Param2 = (LONG_PTR)packed;
+      Param2 = (LONG_PTR)PackDialogItemColors(*In<const far3::FarDialogItemColors>(Param2));
       return far2::DN_CTLCOLORDLGITEM;
     }
     case far3::DN_CTLCOLORDLGLIST: {

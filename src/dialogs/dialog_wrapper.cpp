@@ -1,5 +1,6 @@
 #include "dialogs/dialog_wrapper.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/guarded_read.h"
@@ -169,6 +170,18 @@ HANDLE WINAPI DialogInit(WrappedPlugin* wpi, INT_PTR PluginNumber, int X1, int Y
   TraceScope scope(L"psi2.DialogInit", wpi->ms_PluginFile);
   // Far 2 reports a dialog it could not make as INVALID_HANDLE_VALUE, and
   // its plugins test for that value.
+  // The item array may be shorter than the plugin says: a count that runs
+  // past readable memory would fault here or in the host, and a huge one
+  // would ask the private heap for more than it can give.
+  if (Item && ItemsNumber > 0 &&
+      ((size_t)ItemsNumber > SIZE_MAX / sizeof(far2::FarDialogItem) ||
+       !CanReadMemory(Item, (size_t)ItemsNumber * sizeof(far2::FarDialogItem)))) {
+    TraceUnreadable(wpi->ms_PluginFile, L"psi2.DialogInit: items");
+    return INVALID_HANDLE_VALUE;
+  }
+  // Without an array there are no items: the host never gets a count for
+  // a null array.
+  if (!Item) ItemsNumber = 0;
   DialogWrapper* d = WrapperNew<DialogWrapper>(wpi);
   if (!d) return INVALID_HANDLE_VALUE;
   d->X1 = X1;

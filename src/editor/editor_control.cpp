@@ -8,9 +8,9 @@
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
+#include "editor/key_bar_command.h"
 #include "input/color_translation.h"
 #include "input/key_translation.h"
-#include "panels/key_bar.h"
 
 namespace kestrix {
 
@@ -188,19 +188,22 @@ int SaveFile(WrappedPlugin* wpi, const far2::EditorSaveFile* from) {
 }
 
 int SetKeyBar(WrappedPlugin* wpi, void* Param) {
-  if (!Param || Param == reinterpret_cast<void*>(-1)) return static_cast<int>(Host(wpi, far3::ECTL_SETKEYBAR, Param));
-  // The host takes the key bar inside a record that says its size.
   far3::FarSetKeyBarTitles set;
-  Zero(&set);
-  set.Titles = Far2KeyBarToFar3(wpi, static_cast<const far2::KeyBarTitles*>(Param));
-  return static_cast<int>(Host(wpi, far3::ECTL_SETKEYBAR, &set));
+  return static_cast<int>(Host(wpi, far3::ECTL_SETKEYBAR, KeyBarCommandParam(wpi, Param, &set)));
 }
 
 int ProcessKey(WrappedPlugin* wpi, void* Param) {
   INPUT_RECORD record;
   memset(&record, 0, sizeof(record));
   Far2KeyToInputRecord(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(Param)), &record, nullptr);
-  return static_cast<int>(Host(wpi, far3::ECTL_PROCESSINPUT, &record));
+  // Far 2 gives the key to the editor alone; the host's ECTL_PROCESSINPUT
+  // offers it to the plugins' input first. The library that sends it does
+  // not get it back (one that hands back the key it caught would loop).
+  bool outer = !wpi->mb_ProcessingKey;
+  wpi->mb_ProcessingKey = true;
+  intptr_t result = Host(wpi, far3::ECTL_PROCESSINPUT, &record);
+  if (outer) wpi->mb_ProcessingKey = false;
+  return static_cast<int>(result);
 }
 
 int SetParam(WrappedPlugin* wpi, far2::EditorSetParameter* from) {

@@ -49,7 +49,8 @@ intptr_t WINAPI ProcessEditorEventW(WrappedPlugin* wpi, const far3::ProcessEdito
 intptr_t WINAPI ProcessEditorInputW(WrappedPlugin* wpi, const far3::ProcessEditorInputInfo* Info) {
   TraceScope scope(L"ProcessEditorInputW", wpi->ms_PluginFile);
   Far2InputExport fn = reinterpret_cast<Far2InputExport>(wpi->m_Far2Exports.ProcessEditorInputW);
-  if (!fn || !Info) return 0;
+  // A key the library itself handed to the editor is the editor's.
+  if (!fn || !Info || wpi->mb_ProcessingKey) return 0;
   return fn(&Info->Rec);
 }
 

@@ -18,6 +18,8 @@ constexpr DWORD kViewerFlagsKept = 0x30F;
 // passed on; EE_CLOSE, EE_GOTFOCUS and EE_KILLFOCUS get a pointer to the
 // editor ID, as Far 2 gives them.
 intptr_t WINAPI ProcessEditorEventW(WrappedPlugin* wpi, const far3::ProcessEditorEventInfo* Info);
+// A key the library sends with ECTL_PROCESSKEY, offered back by the host,
+// is not passed to it: Far 2 gives such keys to the editor alone.
 intptr_t WINAPI ProcessEditorInputW(WrappedPlugin* wpi, const far3::ProcessEditorInputInfo* Info);
 // VE_CLOSE, VE_GOTFOCUS and VE_KILLFOCUS get a pointer to the viewer ID, as
 // Far 2 gives them (Far 3 passes none).

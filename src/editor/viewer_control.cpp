@@ -7,7 +7,7 @@
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
-#include "panels/key_bar.h"
+#include "editor/key_bar_command.h"
 
 namespace kestrix {
 
@@ -70,11 +70,8 @@ int GetInfo(WrappedPlugin* wpi, far2::ViewerInfo* from) {
 }
 
 int SetKeyBar(WrappedPlugin* wpi, void* Param) {
-  if (!Param || Param == reinterpret_cast<void*>(-1)) return static_cast<int>(Host(wpi, far3::VCTL_SETKEYBAR, Param));
   far3::FarSetKeyBarTitles set;
-  Zero(&set);
-  set.Titles = Far2KeyBarToFar3(wpi, static_cast<const far2::KeyBarTitles*>(Param));
-  return static_cast<int>(Host(wpi, far3::VCTL_SETKEYBAR, &set));
+  return static_cast<int>(Host(wpi, far3::VCTL_SETKEYBAR, KeyBarCommandParam(wpi, Param, &set)));
 }
 
 int SetPosition(WrappedPlugin* wpi, far2::ViewerSetPosition* from) {

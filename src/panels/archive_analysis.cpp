@@ -21,6 +21,22 @@ const HANDLE kFar2Invalid = INVALID_HANDLE_VALUE;
 const HANDLE kFar2DealtWith = reinterpret_cast<HANDLE>(-2);
 const int kAnalyzeModeClosesMenu = 3;
 
+// The instance whose stop name g_AnalyseStopName is. It is alive while the
+// name is set: an instance that ends frees the name it set.
+WrappedPlugin* g_AnalyseStopOwner = nullptr;
+
+// Drops the stop name and the owner's pointer to it, so that no instance
+// keeps the address of a freed name (a later name may be given the same
+// address and would then look like that instance's own).
+void ClearAnalyseStopName() {
+  if (!g_AnalyseStopName) return;
+  if (g_AnalyseStopOwner && g_AnalyseStopOwner->mpsz_AnalyseStopName == g_AnalyseStopName)
+    g_AnalyseStopOwner->mpsz_AnalyseStopName = nullptr;
+  WrapperFree(g_AnalyseStopName);
+  g_AnalyseStopName = nullptr;
+  g_AnalyseStopOwner = nullptr;
+}
+
 void FreeAnalyseCopy(WrappedPlugin* wpi) {
   WrapperFree(wpi->mp_AnalyseCopy);
   wpi->mp_AnalyseCopy = nullptr;
@@ -71,6 +87,17 @@ void PostCloseMenuMacro(WrappedPlugin* wpi) {
 
 }  // namespace
 
+bool Far3AnalyseInfoToFar2(const far3::AnalyseInfo* info, far2::AnalyseData* out) {
+  const size_t data = UsableBufferSize(info);
+  if (data > (size_t)INT_MAX) return false;
+  out->StructSize = sizeof(*out);
+  out->lpwszFileName = info->FileName;
+  out->pBuffer = data ? static_cast<const unsigned char*>(info->Buffer) : nullptr;
+  out->dwBufferSize = (DWORD)data;
+  out->OpMode = Far3OpModeToFar2(info->OpMode);
+  return true;
+}
+
 HANDLE WINAPI AnalyseW(WrappedPlugin* wpi, const far3::AnalyseInfo* info) {
   TraceScope scope(L"AnalyseW", wpi->ms_PluginFile);
 
@@ -78,23 +105,14 @@ HANDLE WINAPI AnalyseW(WrappedPlugin* wpi, const far3::AnalyseInfo* info) {
   if (g_AnalyseStopName && g_AnalyseStopName != wpi->mpsz_AnalyseStopName && info &&
       info->FileName && lstrcmpW(info->FileName, g_AnalyseStopName) == 0)
     return nullptr;
-  if (g_AnalyseStopName) {
-    WrapperFree(g_AnalyseStopName);
-    g_AnalyseStopName = nullptr;
-  }
+  ClearAnalyseStopName();
   if (!info) return nullptr;
 
   const Far2Exports& e = wpi->m_Far2Exports;
   const int opMode = Far3OpModeToFar2(info->OpMode);
   if (e.AnalyseW) {
-    const size_t data = UsableBufferSize(info);
-    if (data > (size_t)INT_MAX) return nullptr;
     far2::AnalyseData ad;
-    ad.StructSize = sizeof(ad);
-    ad.lpwszFileName = info->FileName;
-    ad.pBuffer = data ? static_cast<const unsigned char*>(info->Buffer) : nullptr;
-    ad.dwBufferSize = (DWORD)data;
-    ad.OpMode = opMode;
+    if (!Far3AnalyseInfoToFar2(info, &ad)) return nullptr;
     return reinterpret_cast<far2fn::Analyse>(e.AnalyseW)(&ad) ? reinterpret_cast<HANDLE>(1)
                                                                : nullptr;
   }
@@ -115,6 +133,7 @@ HANDLE WINAPI AnalyseW(WrappedPlugin* wpi, const far3::AnalyseInfo* info) {
 
   if (info->FileName && info->FileName[0]) {
     g_AnalyseStopName = WrapperStrDup(info->FileName);
+    g_AnalyseStopOwner = wpi;
     wpi->mpsz_AnalyseStopName = g_AnalyseStopName;
   }
   if (wpi->mn_AnalyzeMode == kAnalyzeModeClosesMenu) PostCloseMenuMacro(wpi);

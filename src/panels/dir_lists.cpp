@@ -59,6 +59,41 @@ HostList Forget(PointerMap& map, const void* array) {
   return result;
 }
 
+// The module's side of a list the host handed out: a Far 2 array it owns,
+// remembered against the host list. A list that cannot be handed on (no
+// place to put it, a count beyond what the module can hold, no memory) goes
+// straight back to the host and reads as refused.
+template <typename Far2Item, typename Fill, typename GiveBack>
+int HandOnList(const OwnedKind& kind, PointerMap& map, intptr_t result, far3::PluginPanelItem* items,
+               size_t count, Far2Item** pPanelItem, int* pItemsNumber, Fill fill, GiveBack giveBack) {
+  WriteCount(pItemsNumber, count);
+  if (!result) return 0;
+  Far2Item* list = nullptr;
+  if (pPanelItem && count <= static_cast<size_t>(INT_MAX) / sizeof(Far2Item))
+    list = static_cast<Far2Item*>(HandOutCalloc(kind, count, sizeof(Far2Item)));
+  if (!list || !Remember(map, list, items, count)) {
+    if (list) FreeHandedOut(kind, list);
+    giveBack(items, count);
+    WriteCount(pItemsNumber, 0);
+    return 0;
+  }
+  // Zero-filled first, so nothing but the converted fields (no user data)
+  // reaches the module.
+  for (size_t i = 0; i < count; ++i) fill(items[i], list[i]);
+  *pPanelItem = list;
+  return static_cast<int>(result);
+}
+
+// Only an array handed out and not yet freed is taken back; the host gets
+// its list back with the count it handed out, whatever count the module gives.
+template <typename GiveBack>
+void TakeBackList(const OwnedKind& kind, PointerMap& map, void* array, GiveBack giveBack) {
+  if (!TakeBackBlock(kind, array)) return;
+  HostList list = Forget(map, array);
+  if (list.items) giveBack(list.items, list.count);
+  WrapperFree(array);
+}
+
 }  // namespace
 
 int WINAPI GetDirList(WrappedPlugin* wpi, const wchar_t* Dir, far2::FAR_FIND_DATA** pPanelItem,
@@ -68,37 +103,22 @@ int WINAPI GetDirList(WrappedPlugin* wpi, const wchar_t* Dir, far2::FAR_FIND_DAT
   far3::PluginPanelItem* items = nullptr;
   size_t count = CountBehind(pItemsNumber);
   intptr_t result = wpi->psi3.GetDirList(Dir, &items, &count);
-  WriteCount(pItemsNumber, count);
-  if (!result) return 0;
-  // A list that cannot be converted (no place to put it, a count beyond
-  // what the module can hold) goes straight back to the host.
-  far2::FAR_FIND_DATA* list = nullptr;
-  if (pPanelItem && count <= static_cast<size_t>(INT_MAX) / sizeof(far2::FAR_FIND_DATA))
-    list = static_cast<far2::FAR_FIND_DATA*>(
-        HandOutCalloc(kDirLists, count, sizeof(far2::FAR_FIND_DATA)));
-  if (!list || !Remember(wpi->m_DirListMap, list, items, count)) {
-    if (list) FreeHandedOut(kDirLists, list);
-    wpi->psi3.FreeDirList(items, count);
-    WriteCount(pItemsNumber, 0);
-    return 0;
-  }
-  for (size_t i = 0; i < count; ++i) {
-    far2::PluginPanelItem item;
-    memset(&item, 0, sizeof(item));
-    Far3PanelItemToFar2(&items[i], &item);
-    list[i] = item.FindData;
-  }
-  *pPanelItem = list;
-  return static_cast<int>(result);
+  return HandOnList(
+      kDirLists, wpi->m_DirListMap, result, items, count, pPanelItem, pItemsNumber,
+      [](const far3::PluginPanelItem& from, far2::FAR_FIND_DATA& to) {
+        far2::PluginPanelItem item;
+        memset(&item, 0, sizeof(item));
+        Far3PanelItemToFar2(&from, &item);
+        to = item.FindData;
+      },
+      [wpi](far3::PluginPanelItem* list, size_t n) { wpi->psi3.FreeDirList(list, n); });
 }
 
 void WINAPI FreeDirList(WrappedPlugin* wpi, far2::FAR_FIND_DATA* PanelItem, int ItemsNumber) {
   TraceScope scope(L"psi2.FreeDirList", wpi->ms_PluginFile);
-  if (!TakeBackBlock(kDirLists, PanelItem)) return;
-  HostList list = Forget(wpi->m_DirListMap, PanelItem);
-  // The host frees as many items as it handed out, whatever count comes back.
-  if (list.items && wpi->psi3.FreeDirList) wpi->psi3.FreeDirList(list.items, list.count);
-  WrapperFree(PanelItem);
+  TakeBackList(kDirLists, wpi->m_DirListMap, PanelItem, [wpi](far3::PluginPanelItem* list, size_t n) {
+    if (wpi->psi3.FreeDirList) wpi->psi3.FreeDirList(list, n);
+  });
 }
 
 int WINAPI GetPluginDirList(WrappedPlugin* wpi, INT_PTR PluginNumber, HANDLE hPlugin,
@@ -109,32 +129,19 @@ int WINAPI GetPluginDirList(WrappedPlugin* wpi, INT_PTR PluginNumber, HANDLE hPl
   far3::PluginPanelItem* items = nullptr;
   size_t count = CountBehind(pItemsNumber);
   intptr_t result = wpi->psi3.GetPluginDirList(&wpi->m_PluginGuid, hPlugin, Dir, &items, &count);
-  WriteCount(pItemsNumber, count);
-  if (!result) return 0;
-  far2::PluginPanelItem* list = nullptr;
-  if (pPanelItem && count <= static_cast<size_t>(INT_MAX) / sizeof(far2::PluginPanelItem))
-    list = static_cast<far2::PluginPanelItem*>(
-        HandOutCalloc(kPluginDirLists, count, sizeof(far2::PluginPanelItem)));
-  if (!list || !Remember(wpi->m_PluginDirListMap, list, items, count)) {
-    if (list) FreeHandedOut(kPluginDirLists, list);
-    wpi->psi3.FreePluginDirList(kAnyPanel, items, count);
-    WriteCount(pItemsNumber, 0);
-    return 0;
-  }
-  // Zero-filled first, so user data never crosses.
-  for (size_t i = 0; i < count; ++i) Far3PanelItemToFar2(&items[i], &list[i]);
-  *pPanelItem = list;
-  return static_cast<int>(result);
+  return HandOnList(
+      kPluginDirLists, wpi->m_PluginDirListMap, result, items, count, pPanelItem, pItemsNumber,
+      [](const far3::PluginPanelItem& from, far2::PluginPanelItem& to) { Far3PanelItemToFar2(&from, &to); },
+      [wpi](far3::PluginPanelItem* list, size_t n) { wpi->psi3.FreePluginDirList(kAnyPanel, list, n); });
 }
 
 void WINAPI FreePluginDirList(WrappedPlugin* wpi, far2::PluginPanelItem* PanelItem,
                               int ItemsNumber) {
   TraceScope scope(L"psi2.FreePluginDirList", wpi->ms_PluginFile);
-  if (!TakeBackBlock(kPluginDirLists, PanelItem)) return;
-  HostList list = Forget(wpi->m_PluginDirListMap, PanelItem);
-  if (list.items && wpi->psi3.FreePluginDirList)
-    wpi->psi3.FreePluginDirList(kAnyPanel, list.items, list.count);
-  WrapperFree(PanelItem);
+  TakeBackList(kPluginDirLists, wpi->m_PluginDirListMap, PanelItem,
+               [wpi](far3::PluginPanelItem* list, size_t n) {
+                 if (wpi->psi3.FreePluginDirList) wpi->psi3.FreePluginDirList(kAnyPanel, list, n);
+               });
 }
 
 }  // namespace kestrix

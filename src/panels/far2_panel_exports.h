@@ -37,8 +37,6 @@ typedef int(WINAPI* SetDirectory)(HANDLE hPlugin, const wchar_t* Dir, int OpMode
 typedef int(WINAPI* Analyse)(const far2::AnalyseData* Data);
 typedef HANDLE(WINAPI* OpenFilePlugin)(const wchar_t* Name, const unsigned char* Data,
                                        int DataSize, int OpMode);
-typedef int(WINAPI* Configure)(int ItemNumber);
-typedef int(WINAPI* ProcessSynchroEvent)(int Event, void* Param);
 
 }  // namespace far2fn
 }  // namespace kestrix

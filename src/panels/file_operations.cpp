@@ -44,6 +44,8 @@ intptr_t WINAPI CompareW(WrappedPlugin* wpi, const far3::CompareInfo* info) {
   memset(&item2, 0, sizeof(item2));
   Far3PanelItemToFar2(info->Item1, &item1);
   Far3PanelItemToFar2(info->Item2, &item2);
+  Far3UserDataToFar2(info->Item1, &item1);
+  Far3UserDataToFar2(info->Item2, &item2);
   return reinterpret_cast<far2fn::Compare>(wpi->m_Far2Exports.CompareW)(
       info->hPanel, &item1, &item2, (unsigned)Far3SortModeToFar2((int)info->Mode));
 }

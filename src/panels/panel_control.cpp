@@ -105,31 +105,44 @@ int GetCmdLineSelection(WrappedPlugin* wpi, HANDLE hPlugin, int Param1,
 }
 
 // Far 3 has no command for it: the selection's bounds, then the whole line.
+// The host's selection ends before SelEnd (the command line's editor selects
+// a whole line of n characters as 0..n), and an end of -1 runs to the end of
+// the line; the text is exactly the selected characters, as Far 2 gave it.
 int GetCmdLineSelectedText(WrappedPlugin* wpi, HANDLE hPlugin, int Param1, wchar_t* dest) {
   far3::CmdLineSelect select = {sizeof(far3::CmdLineSelect), 0, 0};
   // A host that cannot say reads as a line without a selection.
   if (!Host(wpi, hPlugin, far3::FCTL_GETCMDLINESELECTION, 0, &select)) select.SelStart = select.SelEnd = -1;
   intptr_t start = select.SelStart < select.SelEnd ? select.SelStart : select.SelEnd;
-  intptr_t span = select.SelEnd - select.SelStart;
-  intptr_t n = (span < 0 ? -span : span) + 1;
-  if (!dest) return static_cast<int>(2 * n + 2);
-  if (Param1 <= 0) return 1;
+  intptr_t end = select.SelStart < select.SelEnd ? select.SelEnd : select.SelStart;
+  bool toLineEnd = select.SelStart >= 0 && select.SelEnd == -1;
+  if (toLineEnd) start = select.SelStart;
+  if (!dest && !toLineEnd) {
+    intptr_t span = end - start;
+    return static_cast<int>(2 * (span + 1) + 2);
+  }
+  if (dest && Param1 <= 0) return 1;
   intptr_t length = Host(wpi, hPlugin, far3::FCTL_GETCMDLINE, 0, nullptr);
   if (length < 0) length = 0;
   wchar_t* line = static_cast<wchar_t*>(WrapperCalloc(static_cast<size_t>(length) + 1, sizeof(wchar_t)));
   if (!line) return 0;
   if (length) Host(wpi, hPlugin, far3::FCTL_GETCMDLINE, length, line);
   line[length] = 0;
-  // No selection (negative bounds) or one past the line's end gives an
-  // empty text; the copy never starts outside the fetched line.
   intptr_t available = static_cast<intptr_t>(wcslen(line));
-  intptr_t count = n + 1 < Param1 ? n + 1 : Param1;  // characters, terminator included
-  if (select.SelStart < 0 || select.SelEnd < 0 || start >= available)
-    count = 1;
-  else if (count - 1 > available - start)
-    count = available - start + 1;
-  if (count > 1) wmemcpy(dest, line + start, static_cast<size_t>(count - 1));
-  dest[count - 1] = 0;
+  if (toLineEnd) end = available;
+  if (!dest) {
+    WrapperFree(line);
+    intptr_t span = end > start ? end - start : 0;
+    return static_cast<int>(2 * (span + 1) + 2);
+  }
+  // No selection (negative bounds), an empty one, or one past the line's
+  // end gives an empty text; the copy never leaves the fetched line.
+  intptr_t count = 0;  // characters without the terminator
+  if (start >= 0 && start < available && end > start) {
+    count = (end < available ? end : available) - start;
+    if (count > Param1 - 1) count = Param1 - 1;
+  }
+  if (count > 0) wmemcpy(dest, line + start, static_cast<size_t>(count));
+  dest[count] = 0;
   WrapperFree(line);
   return 1;
 }
@@ -278,6 +291,15 @@ int WINAPI Control(WrappedPlugin* wpi, HANDLE hPlugin, int Command, int Param1, 
       return GetPanelItem(wpi, hPlugin, command3, Param1, static_cast<far2::PluginPanelItem*>(param2));
     case far2::FCTL_GETPANELDIR:
       return GetPanelDirectory(wpi, hPlugin, Param1, static_cast<wchar_t*>(param2));
+    case far2::FCTL_GETCMDLINE:
+    case far2::FCTL_GETCOLUMNTYPES:
+    case far2::FCTL_GETCOLUMNWIDTHS:
+    case far2::FCTL_GETPANELFORMAT:
+    case far2::FCTL_GETPANELHOSTFILE:
+      // Param1 is the size of the module's buffer. The host reads it
+      // unsigned, so a negative one would let it write the whole text into a
+      // buffer of unknown size; as no room at all it only answers the size.
+      return static_cast<int>(Host(wpi, hPlugin, command3, Param1 < 0 ? 0 : Param1, param2));
     default:
       return static_cast<int>(Host(wpi, hPlugin, command3, Param1, param2));
   }

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "api/far2_constants.h"
 #include "core/guarded_read.h"
+#include "core/owned_blocks.h"
 #include "core/wrapper_heap.h"
 
 namespace kestrix {
@@ -14,6 +16,45 @@ static_assert(sizeof(far3::PluginPanelItem) == 112, "Far 3 item");
 static_assert((DWORD)far3::PPIF_SELECTED == 0x40000000u &&
                   (DWORD)far3::PPIF_PROCESSDESCR == 0x80000000u,
               "the crossing item flags have the same values on both sides");
+
+const OwnedKind kUserDataCopies = {L"item user data"};
+
+namespace {
+
+void WINAPI FreeUserDataCopy(void* data, const far3::FarPanelItemFreeInfo*) {
+  FreeHandedOut(kUserDataCopies, data);
+}
+
+// A Far 2 PPIF_USERDATA block: its first DWORD is its size in bytes, and
+// the host keeps a copy of it, since the library frees its own with the list.
+void* CopyUserDataBlock(DWORD_PTR userData) {
+  const void* block = reinterpret_cast<const void*>(userData);
+  if (!block || !CanReadMemory(block, sizeof(DWORD))) return nullptr;
+  const DWORD size = *static_cast<const DWORD*>(block);
+  if (size < sizeof(DWORD) || !CanReadMemory(block, size)) return nullptr;
+  void* copy = HandOutAlloc(kUserDataCopies, size);
+  if (copy) memcpy(copy, block, size);
+  return copy;
+}
+
+}  // namespace
+
+void Far2UserDataToFar3(const far2::PluginPanelItem* src, far3::PluginPanelItem* dst) {
+  dst->UserData.Data = nullptr;
+  dst->UserData.FreeData = nullptr;
+  if (!(src->Flags & far2::PPIF_USERDATA)) {
+    dst->UserData.Data = reinterpret_cast<void*>(src->UserData);
+    return;
+  }
+  dst->UserData.Data = CopyUserDataBlock(src->UserData);
+  if (dst->UserData.Data) dst->UserData.FreeData = &FreeUserDataCopy;
+}
+
+void Far3UserDataToFar2(const far3::PluginPanelItem* src, far2::PluginPanelItem* dst) {
+  dst->UserData = reinterpret_cast<DWORD_PTR>(src->UserData.Data);
+  if (src->UserData.Data && src->UserData.FreeData == &FreeUserDataCopy)
+    dst->Flags |= far2::PPIF_USERDATA;
+}
 
 void Far2PanelItemToFar3(const far2::PluginPanelItem* src, far3::PluginPanelItem* dst) {
   const far2::FAR_FIND_DATA& fd = src->FindData;
@@ -80,7 +121,10 @@ far3::PluginPanelItem* Far2PanelItemsToFar3(const far2::PluginPanelItem* items, 
   far3::PluginPanelItem* out =
       static_cast<far3::PluginPanelItem*>(WrapperCalloc((size_t)count, sizeof(*out)));
   if (!out) return nullptr;
-  for (int i = 0; i < count; ++i) Far2PanelItemToFar3(&items[i], &out[i]);
+  for (int i = 0; i < count; ++i) {
+    Far2PanelItemToFar3(&items[i], &out[i]);
+    Far2UserDataToFar3(&items[i], &out[i]);
+  }
   return out;
 }
 
@@ -93,7 +137,10 @@ far2::PluginPanelItem* Far3PanelItemsToFar2(const far3::PluginPanelItem* items, 
   far2::PluginPanelItem* out =
       static_cast<far2::PluginPanelItem*>(WrapperCalloc(count, sizeof(*out)));
   if (!out) return nullptr;
-  for (size_t i = 0; i < count; ++i) Far3PanelItemToFar2(&items[i], &out[i]);
+  for (size_t i = 0; i < count; ++i) {
+    Far3PanelItemToFar2(&items[i], &out[i]);
+    Far3UserDataToFar2(&items[i], &out[i]);
+  }
   return out;
 }
 

@@ -2,13 +2,15 @@
 // form (112 bytes). Every panel translator converts items only through these.
 // Strings, descriptions and custom column arrays are never copied: a
 // converted item points into the record it came from and is valid as long
-// as that record is. User data never crosses.
+// as that record is. User data crosses only in the array forms and the
+// user-data conversions below.
 #pragma once
 
 #include <cstddef>
 
 #include "api/far2.h"
 #include "api/far3.h"
+#include "core/owned_blocks.h"
 
 namespace kestrix {
 
@@ -29,7 +31,21 @@ void Far3PanelItemToFar2(const far3::PluginPanelItem* src, far2::PluginPanelItem
 // Zeroes dst, then fills its find-data fields (attributes, times, sizes, names).
 void Far2FindDataToFar3Item(const far2::FAR_FIND_DATA* src, far3::PluginPanelItem* dst);
 
-// New zero-filled arrays from the private heap, converted item by item; null
+// An item's user data, which the library reads back in the items the host
+// hands it (GetFilesW, DeleteFilesW, CompareW ...). A plain Far 2 value
+// passes as the Far 3 data pointer. A PPIF_USERDATA block (its first DWORD
+// is its size) is copied, as the Far 2 host did, into a block the host frees
+// through the item's FreeData callback; none when it cannot be read.
+void Far2UserDataToFar3(const far2::PluginPanelItem* src, far3::PluginPanelItem* dst);
+// The Far 3 data pointer as the Far 2 value; a block copied above comes back
+// with PPIF_USERDATA set.
+void Far3UserDataToFar2(const far3::PluginPanelItem* src, far2::PluginPanelItem* dst);
+
+// The copies of PPIF_USERDATA blocks handed to the host.
+extern const OwnedKind kUserDataCopies;
+
+// New zero-filled arrays from the private heap, converted item by item
+// (user data included); null
 // for a null source, a count of 0 or less, a count too large to allocate, or
 // a source array that cannot be read for that many items.
 // The caller frees the array with WrapperFree.

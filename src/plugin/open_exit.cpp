@@ -7,7 +7,7 @@
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
-#include "panels/op_mode.h"
+#include "panels/archive_analysis.h"
 
 namespace kestrix {
 
@@ -164,12 +164,8 @@ HANDLE WINAPI OpenW(WrappedPlugin* wpi, const far3::OpenInfo* info) {
       UINT_PTR h = reinterpret_cast<UINT_PTR>(oa->Handle);
       if ((h == 0 || h == 1) && e.AnalyseW && e.OpenPluginW && oa->Info) {
         far2::AnalyseData ad;
-        ad.StructSize = sizeof(far2::AnalyseData);
-        ad.lpwszFileName = oa->Info->FileName;
-        ad.pBuffer = static_cast<const unsigned char*>(oa->Info->Buffer);
-        ad.dwBufferSize = (DWORD)oa->Info->BufferSize;
-        ad.OpMode = Far3OpModeToFar2(oa->Info->OpMode);
-        result = CallOpenPlugin(wpi, far2::OPEN_ANALYSE, reinterpret_cast<INT_PTR>(&ad));
+        if (Far3AnalyseInfoToFar2(oa->Info, &ad))
+          result = CallOpenPlugin(wpi, far2::OPEN_ANALYSE, reinterpret_cast<INT_PTR>(&ad));
       } else {
         result = oa->Handle;
       }

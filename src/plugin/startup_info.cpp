@@ -152,6 +152,11 @@ void WINAPI SetStartupInfoW(WrappedPlugin* wpi, const far3::PluginStartupInfo* i
     As<void(WINAPI*)(const far2::PluginStartupInfo*)>(wpi->m_Far2Exports.SetStartupInfoW)(
         &wpi->psi2);
   RefreshPluginInfo(wpi);
+  // Far 3 with its plugin cache filled opens a menu item by the GUID it
+  // cached, without asking GetPluginInfoW first: the GUIDs are known now.
+  far3::PluginInfo menus;
+  memset(&menus, 0, sizeof(menus));
+  BuildAllMenuGuids(wpi, &menus);
 }
 
 void RefreshPluginInfo(WrappedPlugin* wpi) {
@@ -169,11 +174,11 @@ void RefreshPluginInfo(WrappedPlugin* wpi) {
 
 void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
                     const wchar_t* const* strings, GUID*& guids, int& stored,
-                    far3::PluginMenuItem& target) {
+                    far3::PluginMenuItem& target, bool stringsReadable) {
   // Without strings there is nothing to show: Far 3 would read through the
   // null array, or past the end of one shorter than its count.
   if (count < 1 || !strings) return;
-  if (!CanReadMemory(strings, (size_t)count * sizeof(*strings))) {
+  if (!stringsReadable && !CanReadMemory(strings, (size_t)count * sizeof(*strings))) {
     TraceUnreadable(wpi->ms_PluginFile, L"GetPluginInfoW: menu strings");
     return;
   }
@@ -190,6 +195,46 @@ void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
     target.Strings = strings;
     target.Count = (size_t)report;
   }
+}
+
+namespace {
+
+// A plugin keeps its menu string arrays side by side (static arrays of one
+// image section); one look at the memory from the first to the end of the
+// last then answers for all three. False when they lie far apart or
+// anything between them cannot be read: each is looked at on its own.
+bool MenuArraysReadableTogether(const far2::PluginInfo& i2) {
+  const int counts[] = {i2.PluginMenuStringsNumber, i2.DiskMenuStringsNumber,
+                        i2.PluginConfigStringsNumber};
+  const wchar_t* const* const arrays[] = {i2.PluginMenuStrings, i2.DiskMenuStrings,
+                                          i2.PluginConfigStrings};
+  const size_t kMaxSpan = 64 * 1024;
+  ULONG_PTR low = ~ULONG_PTR(0), high = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (counts[i] < 1 || !arrays[i]) continue;
+    if ((size_t)counts[i] > kMaxSpan / sizeof(*arrays[i])) return false;
+    const ULONG_PTR start = reinterpret_cast<ULONG_PTR>(arrays[i]);
+    const ULONG_PTR end = start + (size_t)counts[i] * sizeof(*arrays[i]);
+    if (end < start) return false;
+    if (start < low) low = start;
+    if (end > high) high = end;
+  }
+  if (high <= low || high - low > kMaxSpan) return false;
+  return CanReadMemory(reinterpret_cast<const void*>(low), high - low);
+}
+
+}  // namespace
+
+void BuildAllMenuGuids(WrappedPlugin* wpi, far3::PluginInfo* info) {
+  const far2::PluginInfo& i2 = wpi->m_Info2;
+  const bool readable = MenuArraysReadableTogether(i2);
+  BuildMenuGuids(wpi, L"PluginMenuGUID%i", i2.PluginMenuStringsNumber, i2.PluginMenuStrings,
+                 wpi->mp_PluginMenuGuids, wpi->mn_PluginMenuGuids, info->PluginMenu, readable);
+  BuildMenuGuids(wpi, L"DiskMenuGUID%i", i2.DiskMenuStringsNumber, i2.DiskMenuStrings,
+                 wpi->mp_DiskMenuGuids, wpi->mn_DiskMenuGuids, info->DiskMenu, readable);
+  BuildMenuGuids(wpi, L"PluginConfigGUID%i", i2.PluginConfigStringsNumber,
+                 i2.PluginConfigStrings, wpi->mp_PluginConfigGuids, wpi->mn_PluginConfigGuids,
+                 info->PluginConfig, readable);
 }
 
 void WINAPI GetPluginInfoW(WrappedPlugin* wpi, far3::PluginInfo* info) {
@@ -217,15 +262,9 @@ void WINAPI GetPluginInfoW(WrappedPlugin* wpi, far3::PluginInfo* info) {
                                     far2::PF_VIEWER | far2::PF_FULLCMDLINE | far2::PF_DIALOG;
   info->Flags |= (far3::PLUGIN_FLAGS)(wpi->m_Info2.Flags & kPassedFlags);
 
-  const far2::PluginInfo& i2 = wpi->m_Info2;
-  BuildMenuGuids(wpi, L"PluginMenuGUID%i", i2.PluginMenuStringsNumber, i2.PluginMenuStrings,
-                 wpi->mp_PluginMenuGuids, wpi->mn_PluginMenuGuids, info->PluginMenu);
-  BuildMenuGuids(wpi, L"DiskMenuGUID%i", i2.DiskMenuStringsNumber, i2.DiskMenuStrings,
-                 wpi->mp_DiskMenuGuids, wpi->mn_DiskMenuGuids, info->DiskMenu);
-  BuildMenuGuids(wpi, L"PluginConfigGUID%i", i2.PluginConfigStringsNumber,
-                 i2.PluginConfigStrings, wpi->mp_PluginConfigGuids, wpi->mn_PluginConfigGuids,
-                 info->PluginConfig);
+  BuildAllMenuGuids(wpi, info);
 
+  const far2::PluginInfo& i2 = wpi->m_Info2;
   bool ownPrefix = i2.CommandPrefix && i2.CommandPrefix[0];
   if (wpi->ms_ForcePrefix[0] && !ownPrefix && wpi->m_Far2Exports.OpenFilePluginW)
     info->CommandPrefix = wpi->ms_ForcePrefix;

@@ -19,8 +19,12 @@ void RefreshPluginInfo(WrappedPlugin* wpi);
 void BuildFar2Tables(WrappedPlugin* wpi);
 
 // One GUID per menu item, kept under numbered keys of the INI file.
+// `stringsReadable`: the caller has already found the string array readable.
 void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
                     const wchar_t* const* strings, GUID*& guids, int& stored,
-                    far3::PluginMenuItem& target);
+                    far3::PluginMenuItem& target, bool stringsReadable = false);
+// The plugins, disks and configuration menus of the plugin information
+// with their GUIDs, into the host's record.
+void BuildAllMenuGuids(WrappedPlugin* wpi, far3::PluginInfo* info);
 
 }  // namespace kestrix

@@ -101,11 +101,10 @@ void WINAPI FarRecursiveSearch(WrappedPlugin* wpi, const wchar_t* InitDir, const
                                static_cast<far3::FRSMODE>(Flags & kSearchFlags), &context);
 }
 
-wchar_t* WINAPI MkTemp(WrappedPlugin* wpi, wchar_t* Dest, DWORD size, const wchar_t* Prefix) {
+int WINAPI MkTemp(WrappedPlugin* wpi, wchar_t* Dest, DWORD size, const wchar_t* Prefix) {
   TraceScope scope(L"fsf2.MkTemp", wpi->ms_PluginFile);
-  if (!wpi->fsf3.MkTemp) return nullptr;
-  size_t made = wpi->fsf3.MkTemp(Dest, size, Prefix);
-  return made ? Dest : nullptr;
+  if (!wpi->fsf3.MkTemp) return 0;
+  return static_cast<int>(wpi->fsf3.MkTemp(Dest, size, Prefix));
 }
 
 int WINAPI ProcessName(WrappedPlugin* wpi, const wchar_t* param1, wchar_t* param2, DWORD size,

@@ -33,9 +33,9 @@ wchar_t* WINAPI PasteFromClipboard(WrappedPlugin* wpi);
 wchar_t* WINAPI XLat(WrappedPlugin* wpi, wchar_t* Line, int StartPos, int EndPos, DWORD Flags);
 void WINAPI FarRecursiveSearch(WrappedPlugin* wpi, const wchar_t* InitDir, const wchar_t* Mask,
                                far2::FRSUSERFUNC Func, DWORD Flags, void* Param);
-// Far 2 callers use the result as the name they asked for: Dest when the
-// host made one, null otherwise.
-wchar_t* WINAPI MkTemp(WrappedPlugin* wpi, wchar_t* Dest, DWORD size, const wchar_t* Prefix);
+// The Far 2 member is declared with an int result, the host's count of
+// characters the name takes (0 when it made none); that count is the answer.
+int WINAPI MkTemp(WrappedPlugin* wpi, wchar_t* Dest, DWORD size, const wchar_t* Prefix);
 int WINAPI ProcessName(WrappedPlugin* wpi, const wchar_t* param1, wchar_t* param2, DWORD size,
                        DWORD flags);
 int WINAPI MkLink(WrappedPlugin* wpi, const wchar_t* Src, const wchar_t* Dest, DWORD Flags);

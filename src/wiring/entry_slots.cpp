@@ -34,28 +34,8 @@ namespace kestrix {
 
 namespace {
 
-// Slots whose translators are not built yet answer the neutral value of
-// their export or service.
-template <int N, typename... A>
-struct NeutralSlot : NeutralSlot<N - 1, UINT_PTR, A...> {};
-
-template <typename... A>
-struct NeutralSlot<0, A...> {
-  template <UINT_PTR Result>
-  static UINT_PTR WINAPI Answer(WrappedPlugin*, A...) {
-    return Result;
-  }
-};
-
-// Which slots the last FillEntries gave a neutral answer.
-bool g_NeutralEntries[ENTRY_COUNT];
-
-template <int Entry, UINT_PTR Result = 0>
-EntryPoint Neutral() {
-  g_NeutralEntries[Entry] = true;
-  return reinterpret_cast<EntryPoint>(
-      &NeutralSlot<kEntryArgCount[Entry]>::template Answer<Result>);
-}
+// Which slots the last FillEntries filled with a translator.
+bool g_ServedEntries[ENTRY_COUNT];
 
 // Compile-time guard: a translator placed into a slot takes the instance and
 // exactly the slot's number of 32-bit arguments, and pops them itself.
@@ -71,16 +51,14 @@ template <int Entry, typename Fn>
 EntryPoint Slot(Fn fn) {
   static_assert(SlotShape<Fn>::args == kEntryArgCount[Entry], "argument count of the slot");
   static_assert(SlotShape<Fn>::words, "every argument is one 32-bit word");
-  g_NeutralEntries[Entry] = false;
+  g_ServedEntries[Entry] = true;
   return reinterpret_cast<EntryPoint>(fn);
 }
 
-const UINT_PTR kInvalidHandle = (UINT_PTR)-1;
-
 }  // namespace
 
-bool EntryAnswersNeutrally(int entry) {
-  return entry >= 0 && entry < ENTRY_COUNT && g_NeutralEntries[entry];
+bool EntryIsServed(int entry) {
+  return entry >= 0 && entry < ENTRY_COUNT && g_ServedEntries[entry];
 }
 
 void FillEntries(EntryPoint e[ENTRY_COUNT]) {

@@ -12,8 +12,8 @@ namespace kestrix {
 // Fills the 76 entry slots of a loader record.
 void FillEntries(EntryPoint entries[ENTRY_COUNT]);
 
-// Whether FillEntries put a neutral answer into the slot because its
-// translator is not there yet.
-bool EntryAnswersNeutrally(int entry);
+// Whether FillEntries put a translator into the slot (the table test walks
+// every slot with it).
+bool EntryIsServed(int entry);
 
 }  // namespace kestrix

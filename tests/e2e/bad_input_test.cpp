@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/far2.h"
+#include "plugin_panel.h"
 #include "support/loader_fixture.h"
 
 namespace e2e {
@@ -211,6 +212,29 @@ TEST_F(BadInput, AnInstanceReturnsEveryBlockItTook) {
     host.AnswerMenu(1);
     EXPECT_EQ(1, Menu(psi, 0, keys, items, 2));
     EXPECT_EQ(started, LiveBlocks()) << "round " << round;
+  }
+  EXPECT_EQ(0u, HandedOut());
+  plugin->ExitFAR();
+  EXPECT_EQ(LiveBlocksAtStart(), LiveBlocks());
+  EXPECT_EQ(0u, HandedOut());
+  EXPECT_TRUE(HeapValid());
+}
+
+// A panel session: item lists and the host's copies of the files' user
+// data blocks are all handed back, the copies through each item's own
+// callback when the host drops the item.
+TEST_F(BadInput, APanelSessionReturnsEveryListAndUserDataCopy) {
+  StartWith(L"far2panel.dll");
+  ASSERT_LE(1u, info.PluginMenu.Count);
+  CreateDirectoryW(folder.File(L"other").c_str(), nullptr);
+  {
+    simhost::PanelSession session(host, folder.File(L"other"), folder.File(L"other"));
+    simhost::PluginPanel* panel = session.OpenFromPluginsMenu(plugin, &info.PluginMenu.Guids[0]);
+    ASSERT_NE(nullptr, panel);
+    EXPECT_LT(0u, HandedOut()) << "the host holds copies of the files' blocks";
+    for (const wchar_t* key : {L"goto:report.txt", L"F5", L"goto:docs", L"Enter", L"Home", L"Enter"})
+      session.Press(key);
+    EXPECT_EQ(L"", panel->Description().curDir) << "back at the root";
   }
   EXPECT_EQ(0u, HandedOut());
   plugin->ExitFAR();

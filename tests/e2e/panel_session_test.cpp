@@ -229,7 +229,13 @@ TEST_F(PanelSessionTest, CopyMoveMakeFolderDeleteAndPutIn) {
   EXPECT_EQ(10u, incoming->size);
   EXPECT_EQ(L"put in from " + folder.File(L"other"), incoming->description);
   EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L"PutFilesW incoming.txt from " + folder.File(L"other")));
-  EXPECT_FALSE(Contains(Log(L"far2panel.dll"), L"+userdata")) << "items came back without user data";
+  // Items come back with the user data the plugin listed them with: a
+  // file's block (the host's copy of it), a folder's plain number.
+  EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L"GetFilesW report.txt+data 0x50"));
+  EXPECT_FALSE(Contains(Log(L"far2panel.dll"), L"+data of wrong size"));
+  session->Press(L"goto:docs");
+  EXPECT_TRUE(Contains(session->Press(L"F5"), L"copied"));
+  EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L"GetFilesW docs+value 0x70"));
 }
 
 TEST_F(PanelSessionTest, OwnKeyViewModesRedrawAndCommandLine) {
@@ -329,7 +335,8 @@ TEST_F(PanelSessionTest, EnteringAContainerOpensItThroughOpenFilePlugin) {
   EXPECT_EQ(folder.File(L"temp\\bundle.kxa"), archive->Description().hostFile);
   EXPECT_EQ((std::vector<std::wstring>{L"..", L"alpha.txt", L"beta.txt"}), Names(archive));
   // The virtual file was copied out silently first, then analysed.
-  EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L"GetFilesW bundle.kxa copy opmode 0x1"));
+  EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L"GetFilesW bundle.kxa+data 0x50"));
+  EXPECT_TRUE(Contains(Log(L"far2panel.dll"), L" copy opmode 0x1"));
   EXPECT_TRUE(Contains(Log(L"far2archive.dll"), L"OpenFilePluginW " + folder.File(L"temp\\bundle.kxa")));
 
   session->Press(L"goto:beta.txt");

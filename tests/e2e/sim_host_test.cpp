@@ -152,12 +152,12 @@ TEST_F(SimHostServices, GetMsgAnswersFromThePluginsLanguageTable) {
   struct Case {
     const GUID* plugin;
     intptr_t id;
-    const wchar_t* expected;  // null: no such message
+    const wchar_t* expected;  // null: no such message in the plugin's table
   };
   const GUID unknown = {0x0BADBAD0, 0, 0, {0}};
   const Case cases[] = {
       {&kPluginA, 0, L"Zero"}, {&kPluginA, 1, L"One"}, {&kPluginA, 2, nullptr}, {&kPluginA, -1, nullptr},
-      {&kPluginB, 0, L"B zero"}, {&kPluginB, 1, nullptr}, {&unknown, 0, nullptr}, {nullptr, 0, nullptr},
+      {&kPluginB, 0, L"B zero"}, {&kPluginB, 1, nullptr}, {&unknown, 0, L""}, {nullptr, 0, L""},
   };
   for (const Case& c : cases) {
     const wchar_t* text = psi.GetMsg(c.plugin, c.id);

@@ -75,6 +75,9 @@ TEST_F(TraceLines, MainThreadIsFoundAtTheFirstTracedCallNotWhileLoading) {
 }
 
 TEST_F(TraceLines, CallEndedByAStructuredExceptionHasItsEndLine) {
+#if !(defined(__GNUC__) && defined(__i386__))
+  GTEST_SKIP() << "Kestrix built without exception frames";
+#endif
   Prepare(FolderSpec().Plugin(L"far2fault.dll"));
   Start();
   ASSERT_EQ(2u, info.PluginMenu.Guids.size());

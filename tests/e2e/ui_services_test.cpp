@@ -237,5 +237,23 @@ TEST_F(UiServices, EveryMemberReachesTheHostThroughTheLoader) {
     EXPECT_TRUE(Traced(name)) << name;
 }
 
+// An error message names the error the plugin met: the last error it set
+// reaches the host unchanged, through the loader and the translation.
+TEST_F(UiServices, ErrorMessageGetsThePluginsLastError) {
+  StartSample();
+  const far2::PluginStartupInfo* psi = Psi();
+  ASSERT_NE(nullptr, psi);
+  const wchar_t* const lines[] = {L"Copy", L"Cannot open the file", L"Ok"};
+  for (DWORD error : {DWORD(ERROR_ACCESS_DENIED), DWORD(ERROR_SHARING_VIOLATION)}) {
+    SCOPED_TRACE(error);
+    host.ClearCalls();
+    SetLastError(error);
+    psi->Message(psi->ModuleNumber, far2::FMSG_ERRORTYPE | far2::FMSG_WARNING, nullptr, lines, 3, 1);
+    std::vector<HostCall> shown = host.CallsOf("Message");
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(static_cast<long long>(error), shown[0].Int("LastError"));
+  }
+}
+
 }  // namespace
 }  // namespace e2e

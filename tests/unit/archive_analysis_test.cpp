@@ -7,6 +7,7 @@
 
 #include "core/module_state.h"
 #include "panels/archive_analysis.h"
+#include "plugin/open_exit.h"
 #include "support/wrapped_instance.h"
 
 using namespace kestrix;
@@ -23,6 +24,7 @@ struct OpenFileCall {
 };
 std::vector<OpenFileCall> g_openFile;
 std::vector<far2::AnalyseData> g_analyse;
+const HANDLE kOpenedByOpenPlugin = reinterpret_cast<HANDLE>(0xB0B0);
 std::vector<HANDLE> g_closed;
 std::vector<std::wstring> g_macros;
 HANDLE g_openResult;
@@ -44,6 +46,12 @@ int WINAPI FakeAnalyse(const far2::AnalyseData* ad) {
   return g_analyseResult;
 }
 void WINAPI FakeClosePlugin(HANDLE h) { g_closed.push_back(h); }
+std::vector<far2::AnalyseData> g_openAnalyse;  // what OpenPluginW(OPEN_ANALYSE) was given
+HANDLE WINAPI FakeOpenPlugin(int from, INT_PTR item) {
+  if (from == far2::OPEN_ANALYSE && item)
+    g_openAnalyse.push_back(*reinterpret_cast<const far2::AnalyseData*>(item));
+  return kOpenedByOpenPlugin;
+}
 intptr_t WINAPI FakeMacroControl(const GUID*, far3::FAR_MACRO_CONTROL_COMMANDS cmd, intptr_t p1,
                                  void* p2) {
   const far3::MacroSendMacroText* m = static_cast<const far3::MacroSendMacroText*>(p2);
@@ -64,6 +72,7 @@ class AnalyseTest : public testing_support::WrappedInstanceTest {
     g_analyse.clear();
     g_closed.clear();
     g_macros.clear();
+    g_openAnalyse.clear();
     g_openResult = kOpened;
     g_analyseResult = 1;
     Library(wpi);
@@ -224,6 +233,79 @@ TEST_F(AnalyseTest, ShortCloseRecordOnlyFreesTheCopy) {
   EXPECT_EQ(nullptr, wpi->mp_AnalyseCopy);
   for (HANDLE h : {(HANDLE) nullptr, INVALID_HANDLE_VALUE, kDealtWith}) CloseAnalyse(wpi, h);
   EXPECT_TRUE(g_closed.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AnalyseTest, AStopNameOnceClearedIsNoLongerAnyonesOwn) {
+  // A's stop name is dropped by B's analysis of another file; a later stop
+  // name of B (a block of the same size, so likely at the same address)
+  // must still keep A away from B's file.
+  g_openResult = kDealtWith;
+  EXPECT_EQ(INVALID_HANDLE_VALUE, AnalyseW(wpi, &ai));
+  WrappedPlugin* b = Other();
+  far3::AnalyseInfo second = ai;
+  second.FileName = L"C:\\b.kxa";
+  EXPECT_EQ(INVALID_HANDLE_VALUE, AnalyseW(b, &second));
+  EXPECT_EQ(nullptr, wpi->mpsz_AnalyseStopName) << "A's stop name is gone";
+  EXPECT_EQ(g_AnalyseStopName, b->mpsz_AnalyseStopName);
+  const size_t asked = g_openFile.size();
+  EXPECT_EQ(nullptr, AnalyseW(wpi, &second));
+  EXPECT_EQ(asked, g_openFile.size()) << "A was not asked for B's file";
+
+  // The instance that set a stop name and then clears it holds none either.
+  g_openResult = kOpened;
+  EXPECT_EQ(kOpened, AnalyseW(b, &ai));
+  EXPECT_EQ(nullptr, g_AnalyseStopName);
+  EXPECT_EQ(nullptr, b->mpsz_AnalyseStopName);
+  CloseAnalyse(b, kOpened);
+}
+
+}  // namespace
+
+namespace {
+
+// The library's own AnalyseW accepted; OpenW hands the same file data to
+// OpenPluginW as AnalyseW was given.
+TEST_F(AnalyseTest, OpenAfterOwnAnalyseGetsTheSameDataAsTheAnalysis) {
+  wpi->m_Far2Exports.AnalyseW = Export(&FakeAnalyse);
+  wpi->m_Far2Exports.OpenPluginW = Export(&FakeOpenPlugin);
+  struct Case {
+    const void* buffer;
+    size_t size;
+    bool handedOn;
+  } cases[] = {
+      {data, 5, true},
+      {nullptr, 4096, false},  // a size without data
+      {data, 0, false},
+  };
+  for (const Case& c : cases) {
+    g_analyse.clear();
+    g_openAnalyse.clear();
+    ai.Buffer = const_cast<void*>(c.buffer);
+    ai.BufferSize = c.size;
+    ASSERT_EQ(reinterpret_cast<HANDLE>(1), AnalyseW(wpi, &ai));
+    far3::OpenAnalyseInfo oa = {sizeof(oa), &ai, reinterpret_cast<HANDLE>(1)};
+    far3::OpenInfo oi = {};
+    oi.StructSize = sizeof(oi);
+    oi.OpenFrom = far3::OPEN_ANALYSE;
+    oi.Data = reinterpret_cast<intptr_t>(&oa);
+    EXPECT_EQ(kOpenedByOpenPlugin, OpenW(wpi, &oi));
+    ASSERT_EQ(1u, g_analyse.size());
+    ASSERT_EQ(1u, g_openAnalyse.size());
+    const far2::AnalyseData& a = g_analyse[0];
+    const far2::AnalyseData& o = g_openAnalyse[0];
+    EXPECT_EQ(c.handedOn ? reinterpret_cast<const unsigned char*>(data) : nullptr, o.pBuffer)
+        << c.size;
+    EXPECT_EQ(c.handedOn ? 5u : 0u, o.dwBufferSize) << c.size;
+    EXPECT_EQ(a.StructSize, o.StructSize);
+    EXPECT_EQ(a.lpwszFileName, o.lpwszFileName);
+    EXPECT_EQ(a.pBuffer, o.pBuffer);
+    EXPECT_EQ(a.dwBufferSize, o.dwBufferSize);
+    EXPECT_EQ(a.OpMode, o.OpMode);
+  }
 }
 
 }  // namespace

@@ -116,6 +116,26 @@ TEST_F(DialogProcedure, ColoursPassedOnFromDefDlgProcAreNotTakenForThePlugins) {
   kestrix::DialogFree(wpi, h);
 }
 
+// The Far 2 idiom: take the default colours from DefDlgProc and change one.
+TEST_F(DialogProcedure, DefDlgProcAnswersColourEventsWithTheColours) {
+  LONG_PTR defaults = 0, dialogDefault = 0;
+  handler = [&](HANDLE hDlg, int msg, int p1, LONG_PTR p2) -> LONG_PTR {
+    if (msg == far2::DN_CTLCOLORDLGITEM && p1 == kPlain) {
+      defaults = kestrix::DefDlgProc(wpi, hDlg, msg, p1, p2);
+      return (defaults & ~0xFF) | 0x4E;
+    }
+    if (msg == far2::DN_CTLCOLORDIALOG) return dialogDefault = kestrix::DefDlgProc(wpi, hDlg, msg, p1, p2);
+    return kestrix::DefDlgProc(wpi, hDlg, msg, p1, p2);
+  };
+  HANDLE h = Run({DialogInput::Click(kOk)});
+  // The host's defaults: black on cyan, white on cyan, yellow on cyan, black on green.
+  EXPECT_EQ(0x203E3F30, defaults);
+  EXPECT_EQ(0x30, dialogDefault);
+  simhost::HostDialog* d = HostOf(h);
+  EXPECT_TRUE(SameColor(Color(0x4E), d->Items[kPlain].LastColor));
+  kestrix::DialogFree(wpi, h);
+}
+
 TEST_F(DialogProcedure, EventsReachThePluginInFar2Form) {
   std::vector<LONG_PTR> keys;
   std::vector<int> clicks;

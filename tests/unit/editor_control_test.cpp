@@ -14,6 +14,7 @@
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
 #include "editor/editor_control.h"
+#include "editor/editor_events.h"
 #include "editor_windows.h"
 #include "host_services.h"
 #include "input/color_translation.h"
@@ -101,8 +102,13 @@ TEST_F(EditorControlTest, StringsGoBothWaysAndBadLinesGiveZero) {
 
   get.StringNumber = -1;  // the cursor line
   ASSERT_EQ(TRUE, Ctl(far2::ECTL_GETSTRING, &get));
-  EXPECT_EQ(0, get.StringNumber);
+  EXPECT_EQ(-1, get.StringNumber) << "the host leaves the number as given";
   EXPECT_STREQ(L"\n", get.StringEOL);
+  // The same record asked again follows the cursor.
+  far2::EditorSetPosition down = {1, 0, -1, -1, -1, -1};
+  ASSERT_EQ(TRUE, Ctl(far2::ECTL_SETPOSITION, &down));
+  ASSERT_EQ(TRUE, Ctl(far2::ECTL_GETSTRING, &get));
+  EXPECT_EQ(std::wstring(L"gamma"), std::wstring(get.StringText, (size_t)get.StringLength));
 
   far2::EditorSetString set = {1, L"DELTA!!", L"\r\n", 5};
   ASSERT_EQ(TRUE, Ctl(far2::ECTL_SETSTRING, &set));
@@ -242,6 +248,49 @@ TEST_F(EditorControlTest, AKeyCodeReachesTheEditorAsAKeyEvent) {
   EXPECT_EQ((DWORD)LEFT_CTRL_PRESSED, seen.Event.KeyEvent.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED));
 }
 
+// A Far 2 plugin that hands a key it caught back to the editor, as Far 2
+// plugins do from ProcessEditorInputW (Far 2 gives ECTL_PROCESSKEY to the
+// editor alone).
+WrappedPlugin* g_KeyPlugin = nullptr;
+int g_KeyPluginInputs = 0;
+int WINAPI HandKeyBack(const INPUT_RECORD* rec) {
+  ++g_KeyPluginInputs;
+  EditorControl(g_KeyPlugin, far2::ECTL_PROCESSKEY, reinterpret_cast<void*>(static_cast<INT_PTR>(far2::KEY_ENTER)));
+  return 1;
+}
+
+TEST_F(EditorControlTest, AKeyTheLibraryHandsBackDoesNotComeBackToItsInput) {
+  Open(L"x");
+  g_KeyPlugin = wpi;
+  g_KeyPluginInputs = 0;
+  wpi->m_Far2Exports.ProcessEditorInputW = reinterpret_cast<FARPROC>(&HandKeyBack);
+  // Far 3's ECTL_PROCESSINPUT offers the record to the plugins' input first.
+  int depth = 0, reachedEditor = 0;
+  host.SetHandler("EditorControl", [&](const HostCall& call) -> long long {
+    if (call.Int("Command") != far3::ECTL_PROCESSINPUT) return 0;
+    if (++depth > 4) return TRUE;  // far enough to show a loop
+    far3::ProcessEditorInputInfo info;
+    memset(&info, 0, sizeof(info));
+    info.StructSize = sizeof(info);
+    info.Rec = *reinterpret_cast<const INPUT_RECORD*>(static_cast<UINT_PTR>(call.Int("Param2")));
+    if (!ProcessEditorInputW(wpi, &info)) ++reachedEditor;
+    return TRUE;
+  });
+  far3::ProcessEditorInputInfo typed;
+  memset(&typed, 0, sizeof(typed));
+  typed.StructSize = sizeof(typed);
+  typed.Rec.EventType = KEY_EVENT;
+  typed.Rec.Event.KeyEvent.bKeyDown = TRUE;
+  typed.Rec.Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+  EXPECT_EQ(1, ProcessEditorInputW(wpi, &typed));
+  EXPECT_EQ(1, g_KeyPluginInputs) << "the key handed back is the editor's, not the plugin's again";
+  EXPECT_EQ(1, reachedEditor);
+  // Afterwards typed keys reach the plugin again.
+  depth = 0;
+  EXPECT_EQ(1, ProcessEditorInputW(wpi, &typed));
+  EXPECT_EQ(2, g_KeyPluginInputs);
+}
+
 TEST_F(EditorControlTest, TypedCharactersAndPassedCommandsChangeTheText) {
   simhost::SimEditor& editor = Open(L"ab");
   far2::EditorSetPosition end = {0, 2, -1, -1, -1, -1};
@@ -283,7 +332,8 @@ TEST_F(EditorControlTest, ParametersOfKnownTypesOnly) {
   EXPECT_STREQ(expected, div) << "the host writes into the plugin's buffer";
 }
 
-// A Far 2 key bar: the host shows the converted labels; -1 gives back its own.
+// A Far 2 key bar: the host shows the converted labels; -1 only redraws
+// them, null gives back the host's own.
 TEST_F(EditorControlTest, KeyBarsReachTheHostInsideASizedRecord) {
   simhost::SimEditor& editor = Open(L"x");
   far2::KeyBarTitles bar;
@@ -300,9 +350,14 @@ TEST_F(EditorControlTest, KeyBarsReachTheHostInsideASizedRecord) {
   EXPECT_EQ(L"Lower", editor.KeyBar()[2].text);
   EXPECT_TRUE(editor.KeyBar()[2].controlState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED));
   EXPECT_FALSE(editor.KeyBarIsDefault());
+  int redraws = editor.KeyBarRedraws();
   EXPECT_EQ(TRUE, CtlValue(far2::ECTL_SETKEYBAR, -1));
-  EXPECT_TRUE(editor.KeyBarIsDefault());
+  EXPECT_EQ(redraws + 1, editor.KeyBarRedraws());
+  EXPECT_FALSE(editor.KeyBarIsDefault()) << "-1 keeps the plugin's labels";
+  EXPECT_EQ(3u, editor.KeyBar().size());
   EXPECT_EQ(TRUE, Ctl(far2::ECTL_SETKEYBAR, nullptr));
+  EXPECT_TRUE(editor.KeyBarIsDefault());
+  EXPECT_TRUE(editor.KeyBar().empty());
 
   // The host reads a bare key bar's label count as a record size and refuses it.
   far3::KeyBarLabel labels[3] = {};

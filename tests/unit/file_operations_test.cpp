@@ -138,7 +138,7 @@ TEST_F(FileOperationsTest, ItemListExportsGetTemporaryFar2Items) {
   EXPECT_EQ(0x1, g_calls[0].opMode);
   EXPECT_STREQ(L"one", g_calls[0].items[0].FindData.lpwszFileName);
   EXPECT_EQ(0x40000000u, g_calls[0].items[0].Flags);
-  EXPECT_EQ(0u, g_calls[0].items[0].UserData);
+  EXPECT_EQ(5u, g_calls[0].items[0].UserData) << "the library's own value comes back";
   EXPECT_EQ(77u, g_calls[0].items[1].FindData.nFileSize);
   EXPECT_EQ("GetFilesW", g_calls[1].what);
   EXPECT_EQ(1, g_calls[1].count);
@@ -211,7 +211,8 @@ TEST_F(FileOperationsTest, CompareConvertsBothItemsAndTheMode) {
   EXPECT_EQ(0u, g_calls[1].mode);
   EXPECT_STREQ(L"one", g_calls[0].items[0].FindData.lpwszFileName);
   EXPECT_STREQ(L"two", g_calls[0].items[1].FindData.lpwszFileName);
-  EXPECT_EQ(0u, g_calls[0].items[0].UserData);
+  EXPECT_EQ(5u, g_calls[0].items[0].UserData);
+  EXPECT_EQ(0u, g_calls[0].items[1].UserData);
   cmp.Item2 = nullptr;
   EXPECT_EQ(-2, CompareW(wpi, &cmp)) << "nothing to compare: the host sorts";
   EXPECT_EQ(2u, g_calls.size());

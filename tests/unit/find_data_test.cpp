@@ -226,7 +226,8 @@ TEST_F(FindDataTest, FindListReachesTheLibraryAsATemporaryFar2Array) {
   ASSERT_EQ(2u, g_log.listed.size());
   EXPECT_STREQ(L"y", g_log.listed[1].FindData.lpwszFileName);
   EXPECT_EQ(0x40000000u, g_log.listed[1].Flags);
-  EXPECT_EQ(0u, g_log.listed[0].UserData);
+  EXPECT_EQ(0x99u, g_log.listed[0].UserData);
+  EXPECT_EQ(0u, g_log.listed[1].UserData);
   EXPECT_EQ(live + 1, WrapperHeapLiveBlocks());
 }
 

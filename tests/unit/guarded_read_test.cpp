@@ -5,43 +5,40 @@
 #include <string>
 
 #include "core/guarded_read.h"
+#include "support/edge_page.h"
 #include "trace_capture.h"
 
 using namespace kestrix;
 
 namespace {
 
-// Two pages: the first readable, the second reserved only, so a read that
-// runs over the end of the first faults.
+// The readable page of an EdgePage: a read that runs over its end faults.
 class EdgeOfMemory : public ::testing::Test {
  protected:
   void SetUp() override {
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
-    page_ = si.dwPageSize;
-    base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE, PAGE_NOACCESS));
-    ASSERT_NE(nullptr, base_);
-    ASSERT_NE(nullptr, VirtualAlloc(base_, page_, MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_TRUE(page_.ok());
+    base_ = page_.base();
+    pageSize_ = page_.size();
   }
-  void TearDown() override { VirtualFree(base_, 0, MEM_RELEASE); }
   // The last `bytes` bytes of the readable page.
-  char* Tail(size_t bytes) { return base_ + page_ - bytes; }
+  char* Tail(size_t bytes) { return page_.Tail<char>(bytes); }
+  testing_support::EdgePage page_;
   char* base_ = nullptr;
-  size_t page_ = 0;
+  size_t pageSize_ = 0;
 };
 
 }  // namespace
 
 TEST_F(EdgeOfMemory, CanReadMemoryStopsAtTheEndOfTheCommittedPage) {
-  EXPECT_TRUE(CanReadMemory(base_, page_));
+  EXPECT_TRUE(CanReadMemory(base_, pageSize_));
   EXPECT_TRUE(CanReadMemory(Tail(4), 4));
   EXPECT_FALSE(CanReadMemory(Tail(4), 5));
-  EXPECT_FALSE(CanReadMemory(base_ + page_, 1));
-  EXPECT_TRUE(CanReadMemory(base_ + page_, 0));
+  EXPECT_FALSE(CanReadMemory(base_ + pageSize_, 1));
+  EXPECT_TRUE(CanReadMemory(base_ + pageSize_, 0));
   EXPECT_FALSE(CanReadMemory(nullptr, 1));
   EXPECT_FALSE(CanReadMemory(reinterpret_cast<void*>(~(ULONG_PTR)0 - 2), 8));  // wraps
-  EXPECT_EQ(base_ + page_, ReadableEnd(Tail(1)));
-  EXPECT_EQ(nullptr, ReadableEnd(base_ + page_));
+  EXPECT_EQ(base_ + pageSize_, ReadableEnd(Tail(1)));
+  EXPECT_EQ(nullptr, ReadableEnd(base_ + pageSize_));
 }
 
 TEST_F(EdgeOfMemory, GuardedCopyCopiesAllOrNothing) {

@@ -141,6 +141,22 @@ TEST_F(PanelControl, PanelInformationInTheFar2Record) {
   EXPECT_EQ(0u, info.Flags & (far2::PFLAGS_PANELLEFT | far2::PFLAGS_USECRC32));
 }
 
+// Nothing selected: the current item counts as the selection, unless it is
+// "..", which the host never hands out as an item to work on.
+TEST_F(PanelControl, SelectedCountWithoutASelectionIsTheCurrentFileOrNone) {
+  far2::PanelInfo info;
+  panels->Active().current = 0;  // ".."
+  ASSERT_EQ(1, Ctl(kActive, far2::FCTL_GETPANELINFO, 0, &info));
+  EXPECT_EQ(0, info.SelectedItemsNumber);
+  std::vector<BYTE> buffer(512, 0xEE);
+  EXPECT_EQ(0, Ctl(kActive, far2::FCTL_GETSELECTEDPANELITEM, 0, buffer.data()));
+  panels->Active().current = 2;
+  ASSERT_EQ(1, Ctl(kActive, far2::FCTL_GETPANELINFO, 0, &info));
+  EXPECT_EQ(1, info.SelectedItemsNumber);
+  ASSERT_LT(0, Ctl(kActive, far2::FCTL_GETSELECTEDPANELITEM, 0, buffer.data()));
+  EXPECT_STREQ(L"beta.txt", reinterpret_cast<far2::PluginPanelItem*>(buffer.data())->FindData.lpwszFileName);
+}
+
 TEST_F(PanelControl, RefusedOrNullPanelInformationLeavesTheRecordAlone) {
   far2::PanelInfo info;
   memset(&info, 0xCD, sizeof(info));
@@ -339,10 +355,12 @@ TEST_F(PanelControl, CommandLineTextPositionAndSelection) {
   EXPECT_EQ(0, Ctl(kActive, far2::FCTL_GETCMDLINESELECTION, 0, nullptr));
 }
 
+// The host's selection ends before SelEnd: "notes" in "edit notes.txt now"
+// is 5..10, and the text is exactly those characters.
 TEST_F(PanelControl, SelectedCommandLineTextIsMadeFromTheSelectionAndTheLine) {
   panels->CommandLine() = L"edit notes.txt now";
-  panels->SelectCommandLine(5, 9);  // n = 5
-  EXPECT_EQ(12, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 0, nullptr));
+  panels->SelectCommandLine(5, 10);  // span 5, n = 6
+  EXPECT_EQ(14, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 0, nullptr));
   wchar_t text[32];
   wmemset(text, L'#', 32);
   EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text));
@@ -352,19 +370,28 @@ TEST_F(PanelControl, SelectedCommandLineTextIsMadeFromTheSelectionAndTheLine) {
   EXPECT_STREQ(L"no", text);
   EXPECT_EQ(L'#', text[3]);
 
-  // Reversed bounds read the same text; none, or one past the end, reads empty.
-  panels->SelectCommandLine(9, 5);
-  EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text));
-  EXPECT_STREQ(L"notes", text);
-  panels->SelectCommandLine(-1, -1);
-  EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text));
-  EXPECT_STREQ(L"", text);
-  panels->SelectCommandLine(40, 45);
-  EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text));
-  EXPECT_STREQ(L"", text);
-  panels->SelectCommandLine(15, 30);
-  EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text));
-  EXPECT_STREQ(L"now", text);
+  struct Case {
+    intptr_t start, end;
+    const wchar_t* text;
+  } cases[] = {
+      {10, 5, L"notes"},        // reversed bounds read the same text
+      {0, 18, L"edit notes.txt now"},  // the whole line
+      {15, -1, L"now"},         // an end of -1 runs to the end of the line
+      {7, 7, L""},              // an empty selection
+      {-1, -1, L""},            // none
+      {-1, 0, L""},             // none, as the command line's editor reports it
+      {40, 45, L""},            // past the end
+      {15, 30, L"now"},         // cut at the end of the line
+  };
+  for (const Case& c : cases) {
+    panels->SelectCommandLine(c.start, c.end);
+    wmemset(text, L'#', 32);
+    EXPECT_EQ(1, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 32, text)) << c.start << "," << c.end;
+    EXPECT_STREQ(c.text, text) << c.start << "," << c.end;
+  }
+  // The size asked for a selection to the end covers the rest of the line.
+  panels->SelectCommandLine(5, -1);
+  EXPECT_EQ(2 * (13 + 1) + 2, Ctl(kActive, far2::FCTL_GETCMDLINESELECTEDTEXT, 0, nullptr));
   for (long long command : HostCommands())
     EXPECT_TRUE(command == far3::FCTL_GETCMDLINESELECTION || command == far3::FCTL_GETCMDLINE);
 }
@@ -395,6 +422,25 @@ TEST_F(PanelControl, LateCommandsFillTheirBuffersAsFar2Does) {
   EXPECT_EQ(1, Ctl(kActive, far2::FCTL_SETCASESENSITIVESORT, 1, nullptr));
   EXPECT_EQ((std::vector<long long>{31, 31, 32, 32, 33}), HostCommands());
   EXPECT_EQ(1u, host.TraceLinesContaining(L"psi2.Control(34,1,0)").size() / 2);
+}
+
+// The host reads a buffer size unsigned; a negative one from the module
+// reaches it as no room, so only the size comes back and nothing is written.
+TEST_F(PanelControl, NegativeBufferSizesWriteNothing) {
+  panels->CommandLine() = L"a command line longer than the buffer";
+  panels->Active().format = L"N,SC,D";
+  panels->Active().hostFile = L"C:\\arc\\pack.zip";
+  const int commands[] = {far2::FCTL_GETCMDLINE, far2::FCTL_GETCOLUMNTYPES, far2::FCTL_GETCOLUMNWIDTHS,
+                          far2::FCTL_GETPANELFORMAT, far2::FCTL_GETPANELHOSTFILE};
+  for (int command : commands) {
+    wchar_t buffer[64];  // room for what a host without the limit would write
+    wmemset(buffer, L'#', 64);
+    host.ClearCalls();
+    EXPECT_LT(1, Ctl(kActive, command, -2, buffer)) << command;
+    for (wchar_t c : buffer) EXPECT_EQ(L'#', c) << command;
+    ASSERT_EQ(1u, host.CallsOf("PanelControl").size()) << command;
+    EXPECT_EQ(0, host.CallsOf("PanelControl")[0].Int("Param1")) << command;
+  }
 }
 
 TEST_F(PanelControl, WithoutTheHostsPanelControlEveryCommandAnswersZero) {

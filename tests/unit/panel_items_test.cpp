@@ -183,4 +183,59 @@ TEST_F(PanelItemsTest, ArrayFormsConvertEveryItemIntoZeroedPrivateBlocks) {
   WrapperFree(out);
 }
 
+// User data the library gave its items comes back to it in the items the
+// host hands over: a plain value as it was, a PPIF_USERDATA block as a copy
+// the host owns and frees through the item's callback.
+TEST_F(PanelItemsTest, UserDataComesBackToTheLibrary) {
+  struct Block {
+    DWORD size;
+    char text[8];
+  } block = {sizeof(Block), "pid 42"};
+  far2::PluginPanelItem items[4] = {SampleFar2Item(), SampleFar2Item(), SampleFar2Item(),
+                                    SampleFar2Item()};
+  items[0].Flags = 0;
+  items[0].UserData = 0x1234;
+  items[1].Flags = far2::PPIF_USERDATA;
+  items[1].UserData = reinterpret_cast<DWORD_PTR>(&block);
+  items[2].Flags = far2::PPIF_USERDATA;  // a block that cannot be read
+  items[2].UserData = 0x10;
+  items[3].Flags = far2::PPIF_USERDATA;  // a size too small to hold itself
+  DWORD tiny = 2;
+  items[3].UserData = reinterpret_cast<DWORD_PTR>(&tiny);
+  const size_t handedOut = HandedOutCount();
+  far3::PluginPanelItem* host = Far2PanelItemsToFar3(items, 4);
+  ASSERT_NE(nullptr, host);
+  EXPECT_EQ(reinterpret_cast<void*>(0x1234), host[0].UserData.Data);
+  EXPECT_EQ(nullptr, host[0].UserData.FreeData);
+  ASSERT_NE(nullptr, host[1].UserData.Data);
+  EXPECT_NE(static_cast<void*>(&block), host[1].UserData.Data) << "the host has its own copy";
+  EXPECT_EQ(0, memcmp(&block, host[1].UserData.Data, sizeof(block)));
+  ASSERT_NE(nullptr, host[1].UserData.FreeData);
+  EXPECT_EQ(0u, host[1].Flags) << "PPIF_USERDATA is not a Far 3 flag";
+  for (int i = 2; i < 4; ++i) {
+    EXPECT_EQ(nullptr, host[i].UserData.Data) << i;
+    EXPECT_EQ(nullptr, host[i].UserData.FreeData) << i;
+  }
+  EXPECT_EQ(handedOut + 1, HandedOutCount());
+
+  far2::PluginPanelItem* back = Far3PanelItemsToFar2(host, 4);
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(0x1234u, back[0].UserData);
+  EXPECT_EQ(0u, back[0].Flags);
+  EXPECT_EQ(reinterpret_cast<DWORD_PTR>(host[1].UserData.Data), back[1].UserData);
+  EXPECT_EQ((DWORD)far2::PPIF_USERDATA, back[1].Flags);
+  EXPECT_EQ(0u, back[2].UserData);
+  EXPECT_EQ(0u, back[2].Flags);
+  WrapperFree(back);
+
+  // The host frees the copy once; a second call or a foreign pointer is ignored.
+  far3::FarPanelItemFreeInfo freeInfo = {sizeof(freeInfo), nullptr};
+  host[1].UserData.FreeData(host[1].UserData.Data, &freeInfo);
+  EXPECT_EQ(handedOut, HandedOutCount());
+  host[1].UserData.FreeData(host[1].UserData.Data, &freeInfo);
+  host[1].UserData.FreeData(&block, &freeInfo);
+  EXPECT_EQ(handedOut, HandedOutCount());
+  WrapperFree(host);
+}
+
 }  // namespace

@@ -223,3 +223,34 @@ TEST_F(ExtensionControls, PluginManagerLoadsFindsAndUnloads) {
   EXPECT_EQ(0, PluginsControl(wpi, nullptr, far2::PCTL_LOADPLUGIN, far2::PLT_PATH,
                               reinterpret_cast<LONG_PTR>(missing.c_str())));
 }
+
+// A Far 2 module unloads by path (there are no plugin handles in Far 2);
+// the host unloads by handle, so the path finds the handle first.
+TEST_F(ExtensionControls, UnloadingByPathAsFar2DoesReachesThePlugin) {
+  std::wstring path = testing_support::BinaryFolder() + L"\\far3probe.dll";
+  ASSERT_NE(0, PluginsControl(wpi, INVALID_HANDLE_VALUE, far2::PCTL_LOADPLUGIN, far2::PLT_PATH,
+                              reinterpret_cast<LONG_PTR>(path.c_str())));
+  ASSERT_EQ(1u, host.Plugins().size());
+  ASSERT_TRUE(host.Plugins()[0]->Loaded());
+  host.ClearCalls();
+  EXPECT_EQ(1, PluginsControl(wpi, INVALID_HANDLE_VALUE, far2::PCTL_UNLOADPLUGIN, far2::PLT_PATH,
+                              reinterpret_cast<LONG_PTR>(path.c_str())));
+  EXPECT_FALSE(host.Plugins()[0]->Loaded());
+  std::vector<HostCall> calls = host.CallsOf("PluginsControl");
+  ASSERT_EQ(2u, calls.size());
+  EXPECT_EQ(far3::PCTL_FINDPLUGIN, calls[0].Int("Command"));
+  EXPECT_EQ(far3::PFM_MODULENAME, calls[0].Int("Param1"));
+  EXPECT_EQ(far3::PCTL_UNLOADPLUGIN, calls[1].Int("Command"));
+  EXPECT_EQ(reinterpret_cast<UINT_PTR>(host.Plugins()[0].get()),
+            static_cast<UINT_PTR>(calls[1].Int("hHandle")));
+
+  // Not loaded any more, or never: nothing to unload, nothing unloaded.
+  host.ClearCalls();
+  EXPECT_EQ(0, PluginsControl(wpi, INVALID_HANDLE_VALUE, far2::PCTL_UNLOADPLUGIN, far2::PLT_PATH,
+                              reinterpret_cast<LONG_PTR>(path.c_str())));
+  std::wstring missing = testing_support::BinaryFolder() + L"\\no-such-plugin.dll";
+  EXPECT_EQ(0, PluginsControl(wpi, INVALID_HANDLE_VALUE, far2::PCTL_UNLOADPLUGIN, far2::PLT_PATH,
+                              reinterpret_cast<LONG_PTR>(missing.c_str())));
+  for (const HostCall& call : host.CallsOf("PluginsControl"))
+    EXPECT_EQ(far3::PCTL_FINDPLUGIN, call.Int("Command"));
+}

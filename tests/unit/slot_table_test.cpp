@@ -25,7 +25,7 @@ class SlotTable : public ::testing::Test {
 TEST_F(SlotTable, EverySlotIsServedByItsTranslator) {
   for (int entry = 0; entry < ENTRY_COUNT; ++entry) {
     ASSERT_NE(nullptr, entries[entry]) << entry;
-    EXPECT_FALSE(EntryAnswersNeutrally(entry)) << "slot " << entry << " answers neutrally: no translator";
+    EXPECT_TRUE(EntryIsServed(entry)) << "slot " << entry << " has no translator";
   }
 }
 
@@ -40,7 +40,7 @@ TEST_F(SlotTable, TheServicesOfThisAreaAreServed) {
       ENTRY_fsf2_GetReparsePointInfo, ENTRY_fsf2_GetCurrentDirectory, ENTRY_fsf2_qsort,
       ENTRY_fsf2_qsortex,          ENTRY_fsf2_bsearch,
   };
-  for (int entry : served) EXPECT_FALSE(EntryAnswersNeutrally(entry)) << entry;
-  EXPECT_FALSE(EntryAnswersNeutrally(-1));
-  EXPECT_FALSE(EntryAnswersNeutrally(ENTRY_COUNT));
+  for (int entry : served) EXPECT_TRUE(EntryIsServed(entry)) << entry;
+  EXPECT_FALSE(EntryIsServed(-1));
+  EXPECT_FALSE(EntryIsServed(ENTRY_COUNT));
 }

@@ -353,13 +353,18 @@ TEST_F(StandardFunctions, ProcessNameAndXLatFlagsBecomeTheLowHalf) {
   EXPECT_EQ(0x80000001LL, call.Int("Flags"));
 }
 
-TEST_F(StandardFunctions, MkTempAnswersTheModulesBufferOrNull) {
+// The Far 2 member returns an int: the host's count, never an address (an
+// address read as an int can be negative or look like a huge length).
+TEST_F(StandardFunctions, MkTempAnswersTheHostsCount) {
   wchar_t dest[MAX_PATH] = {};
   host.SetHandler("MkTemp", [](const HostCall&) { return 12LL; });
-  EXPECT_EQ(dest, MkTemp(wpi, dest, MAX_PATH, L"KX"));
-  EXPECT_EQ(L"KX", Only("MkTemp").Text("Prefix"));
+  EXPECT_EQ(12, MkTemp(wpi, dest, MAX_PATH, L"KX"));
+  HostCall call = Only("MkTemp");
+  EXPECT_EQ(L"KX", call.Text("Prefix"));
+  EXPECT_EQ(MAX_PATH, call.Int("DestSize"));
+  EXPECT_EQ(reinterpret_cast<UINT_PTR>(dest), static_cast<UINT_PTR>(call.Int("Dest")));
   host.SetHandler("MkTemp", [](const HostCall&) { return 0LL; });
-  EXPECT_EQ(nullptr, MkTemp(wpi, dest, MAX_PATH, L"KX"));
+  EXPECT_EQ(0, MkTemp(wpi, dest, MAX_PATH, L"KX"));
 }
 
 TEST_F(StandardFunctions, ClipboardTextCrossesWithTypeZero) {
@@ -418,7 +423,7 @@ TEST_F(StandardFunctions, WithoutTheHostsMembersEachAnswersNeutrally) {
   EXPECT_EQ(0, CopyToClipboard(wpi, L"x"));
   EXPECT_EQ(nullptr, PasteFromClipboard(wpi));
   EXPECT_EQ(buffer, XLat(wpi, buffer, 0, 4, 0));
-  EXPECT_EQ(nullptr, MkTemp(wpi, buffer, 8, L"x"));
+  EXPECT_EQ(0, MkTemp(wpi, buffer, 8, L"x"));
   EXPECT_EQ(0, ProcessName(wpi, L"*", buffer, 0, 0));
   EXPECT_EQ(0, MkLink(wpi, L"a", L"b", 1));
   EXPECT_EQ(0, ConvertPath(wpi, far2::CPM_FULL, L"a", buffer, 8));

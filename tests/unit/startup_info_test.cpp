@@ -12,6 +12,7 @@
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
 #include "input/key_names.h"
+#include "support/edge_page.h"
 #include "support/temp_folder.h"
 
 using namespace kestrix;
@@ -144,12 +145,9 @@ TEST_F(StartupInfoTest, MenuCountsWithoutStringsAreNoItems) {
 // A string array that ends before its count (the rest of the memory is not
 // there) is no items either.
 TEST_F(StartupInfoTest, MenuStringsShorterThanTheirCountAreNoItems) {
-  SYSTEM_INFO si;
-  GetSystemInfo(&si);
-  char* base = static_cast<char*>(VirtualAlloc(nullptr, 2 * si.dwPageSize, MEM_RESERVE, PAGE_NOACCESS));
-  ASSERT_NE(nullptr, base);
-  ASSERT_NE(nullptr, VirtualAlloc(base, si.dwPageSize, MEM_COMMIT, PAGE_READWRITE));
-  const wchar_t** strings = reinterpret_cast<const wchar_t**>(base + si.dwPageSize) - 2;
+  testing_support::EdgePage page;
+  ASSERT_TRUE(page.ok());
+  const wchar_t** strings = page.Tail<const wchar_t*>(2);
   strings[0] = L"one";
   strings[1] = L"two";
   g_reported.PluginMenuStrings = strings;
@@ -160,6 +158,38 @@ TEST_F(StartupInfoTest, MenuStringsShorterThanTheirCountAreNoItems) {
   far3::PluginInfo pi = Ask();
   EXPECT_EQ(2u, pi.PluginMenu.Count);
   EXPECT_EQ(strings, pi.PluginMenu.Strings);
+}
+
+// Menus whose arrays lie apart, with memory that cannot be read between
+// them: each readable one keeps its items, an unreadable one has none.
+TEST_F(StartupInfoTest, MenusApartAreEachJudgedOnTheirOwn) {
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  const size_t page = si.dwPageSize;
+  char* base = static_cast<char*>(VirtualAlloc(nullptr, 4 * page, MEM_RESERVE, PAGE_NOACCESS));
+  ASSERT_NE(nullptr, base);
+  ASSERT_NE(nullptr, VirtualAlloc(base, page, MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_NE(nullptr, VirtualAlloc(base + 2 * page, page, MEM_COMMIT, PAGE_READWRITE));
+  const wchar_t** first = reinterpret_cast<const wchar_t**>(base);
+  const wchar_t** second = reinterpret_cast<const wchar_t**>(base + 2 * page);
+  const wchar_t** missing = reinterpret_cast<const wchar_t**>(base + 3 * page);
+  first[0] = L"plugins";
+  second[0] = L"settings";
+  g_reported.PluginMenuStrings = first;
+  g_reported.PluginMenuStringsNumber = 1;
+  g_reported.PluginConfigStrings = second;
+  g_reported.PluginConfigStringsNumber = 1;
+  far3::PluginInfo pi = Ask();
+  EXPECT_EQ(1u, pi.PluginMenu.Count);
+  EXPECT_EQ(1u, pi.PluginConfig.Count);
+  g_reported.DiskMenuStrings = missing;
+  g_reported.DiskMenuStringsNumber = 1;
+  pi = Ask();
+  EXPECT_EQ(1u, pi.PluginMenu.Count);
+  EXPECT_EQ(1u, pi.PluginConfig.Count);
+  EXPECT_EQ(0u, pi.DiskMenu.Count);
+  g_reported.DiskMenuStrings = nullptr;
+  g_reported.DiskMenuStringsNumber = 0;
   VirtualFree(base, 0, MEM_RELEASE);
 }
 

@@ -151,6 +151,7 @@ const std::wstring kNote = kEndedByExceptionNote;
 }  // namespace
 
 TEST_F(TraceTest, StructuredExceptionEndsTheScopesAndRestoresTheDepth) {
+  if (!kTraceScopesEndOnStructuredExceptions) GTEST_SKIP() << "built without exception frames";
   g_TraceDepth = 1;
   EXPECT_EQ(kPluginFault, simhost::CallCatchingExceptions(&RaiseInsideTwoScopes, nullptr));
   EXPECT_EQ(1, g_TraceDepth);
@@ -167,6 +168,7 @@ TEST_F(TraceTest, StructuredExceptionEndsTheScopesAndRestoresTheDepth) {
 }
 
 TEST_F(TraceTest, AccessViolationEndsTheScope) {
+  if (!kTraceScopesEndOnStructuredExceptions) GTEST_SKIP() << "built without exception frames";
   EXPECT_EQ(DWORD(EXCEPTION_ACCESS_VIOLATION),
             simhost::CallCatchingExceptions(&FaultInsideScope, nullptr));
   EXPECT_EQ(0, g_TraceDepth);
@@ -176,6 +178,7 @@ TEST_F(TraceTest, AccessViolationEndsTheScope) {
 }
 
 TEST_F(TraceTest, ExceptionCaughtInsideAScopeEndsOnlyTheScopesItLeft) {
+  if (!kTraceScopesEndOnStructuredExceptions) GTEST_SKIP() << "built without exception frames";
   DWORD code = 0;
   EXPECT_EQ(0u, simhost::CallCatchingExceptions(&CatchInsideScope, &code));
   EXPECT_EQ(kPluginFault, code);
@@ -191,6 +194,7 @@ TEST_F(TraceTest, ExceptionCaughtInsideAScopeEndsOnlyTheScopesItLeft) {
 }
 
 TEST_F(TraceTest, ExceptionOnAnotherThreadLeavesTheDepthAlone) {
+  if (!kTraceScopesEndOnStructuredExceptions) GTEST_SKIP() << "built without exception frames";
   g_TraceDepth = 3;
   HANDLE t = CreateThread(nullptr, 0, &RaiseOnWorker, nullptr, 0, nullptr);
   WaitForSingleObject(t, INFINITE);

@@ -14,6 +14,7 @@
 #include "core/wrapper_heap.h"
 #include "host_services.h"
 #include "services/ui_services.h"
+#include "support/edge_page.h"
 #include "sim_host.h"
 
 using namespace kestrix;
@@ -178,6 +179,27 @@ TEST_F(UiServices, MessageCountsFar2RefusesNeverReachTheHost) {
     } else {
       EXPECT_EQ(-1, result);
       EXPECT_TRUE(host.CallsOf("Message").empty());
+    }
+  }
+}
+
+// An error message tells the error the plugin met: the thread's last error
+// reaches the host as the plugin left it, whatever the translation did
+// before the call (trace lines, reads of the plugin's arrays).
+TEST_F(UiServices, ErrorMessageSeesThePluginsLastError) {
+  const wchar_t* const lines[] = {L"Title", L"Cannot open the file", L"Ok"};
+  const wchar_t* allInOne = L"Title\nCannot open the file";
+  const DWORD errors[] = {ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_SUCCESS};
+  for (DWORD error : errors) {
+    for (DWORD flags : {DWORD(far2::FMSG_ERRORTYPE), DWORD(far2::FMSG_ERRORTYPE | far2::FMSG_ALLINONE)}) {
+      SCOPED_TRACE(testing::Message() << "error " << error << " flags 0x" << std::hex << flags);
+      host.ClearCalls();
+      const wchar_t* const* items = (flags & far2::FMSG_ALLINONE)
+                                        ? reinterpret_cast<const wchar_t* const*>(allInOne)
+                                        : lines;
+      SetLastError(error);
+      Message(wpi, 0, flags, nullptr, items, 3, 1);
+      EXPECT_EQ((long long)error, Only("Message").Int("LastError"));
     }
   }
 }
@@ -387,29 +409,7 @@ TEST_F(UiServices, MenuWithoutItemsShowsNothing) {
 // readable memory ends, or the break-key list has no terminator before it.
 // Nothing past the end is read, the host is not asked, and a trace line
 // tells why the call ended with -1.
-class EdgePage {
- public:
-  EdgePage() {
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
-    page_ = si.dwPageSize;
-    base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE, PAGE_NOACCESS));
-    if (base_) VirtualAlloc(base_, page_, MEM_COMMIT, PAGE_READWRITE);
-  }
-  ~EdgePage() {
-    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
-  }
-  // `bytes` bytes that end where the readable memory ends.
-  template <typename T>
-  T* Tail(size_t count) {
-    return reinterpret_cast<T*>(base_ + page_ - count * sizeof(T));
-  }
-  bool ok() const { return base_ != nullptr; }
-
- private:
-  char* base_ = nullptr;
-  size_t page_ = 0;
-};
+using testing_support::EdgePage;
 
 TEST_F(UiServices, MenuArraysShorterThanTheirCountEndTheCallWithMinusOne) {
   EdgePage page;

@@ -137,7 +137,13 @@ TEST_F(ViewerControlTest, KeyBarQuitRedrawAndUnknownCommands) {
   ASSERT_EQ(1u, viewer.KeyBar().size());
   EXPECT_EQ(VK_F3, viewer.KeyBar()[0].virtualKey);
   EXPECT_TRUE(viewer.KeyBar()[0].controlState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED));
+  // -1 only redraws the key bar; null gives back the viewer's own.
+  int redraws = viewer.KeyBarRedraws();
   EXPECT_EQ(TRUE, Ctl(far2::VCTL_SETKEYBAR, reinterpret_cast<void*>(-1)));
+  EXPECT_EQ(redraws + 1, viewer.KeyBarRedraws());
+  EXPECT_FALSE(viewer.KeyBarIsDefault());
+  EXPECT_EQ(1u, viewer.KeyBar().size());
+  EXPECT_EQ(TRUE, Ctl(far2::VCTL_SETKEYBAR));
   EXPECT_TRUE(viewer.KeyBarIsDefault());
   far3::KeyBarLabel label = {};
   far3::KeyBarTitles bare = {1, &label};

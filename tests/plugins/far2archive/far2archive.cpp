@@ -15,25 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "../sample_log.h"
 #include "api/far2.h"
 
 namespace {
 
-HMODULE g_Self;
 far2::PluginStartupInfo g_Psi;
 
-void Log(const std::wstring& line) {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(g_Self, path, MAX_PATH);
-  std::wstring log(path, n);
-  log = log.substr(0, log.find_last_of(L'.')) + L".log";
-  FILE* f = _wfopen(log.c_str(), L"ab");
-  if (!f) return;
-  std::string utf8(line.begin(), line.end());
-  utf8 += "\n";
-  fwrite(utf8.data(), 1, utf8.size(), f);
-  fclose(f);
-}
+using sample::Log;
 
 struct Member {
   std::wstring name;
@@ -231,6 +220,6 @@ void WINAPI ExitFARW() { Log(L"ExitFARW archives-open " + std::to_wstring(g_Arch
 }  // extern "C"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) g_Self = instance;
+  if (reason == DLL_PROCESS_ATTACH) sample::Self() = instance;
   return TRUE;
 }

@@ -9,29 +9,18 @@
 #include <cstdio>
 #include <string>
 
+#include "../sample_log.h"
 #include "api/far2.h"
 
 namespace {
 
-HMODULE g_Self;
 const wchar_t* const kMenu[] = {L"Careless panel"};
 far2::PanelMode g_Modes[12];
 far2::KeyBarTitles g_KeyBar;
 bool g_Failing;
 int g_Outstanding;
 
-void Log(const std::wstring& line) {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(g_Self, path, MAX_PATH);
-  std::wstring log(path, n);
-  log = log.substr(0, log.find_last_of(L'.')) + L".log";
-  FILE* f = _wfopen(log.c_str(), L"ab");
-  if (!f) return;
-  std::string utf8(line.begin(), line.end());
-  utf8 += "\n";
-  fwrite(utf8.data(), 1, utf8.size(), f);
-  fclose(f);
-}
+using sample::Log;
 
 }  // namespace
 
@@ -95,6 +84,6 @@ void WINAPI ExitFARW() { Log(L"ExitFARW outstanding " + std::to_wstring(g_Outsta
 }  // extern "C"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) g_Self = instance;
+  if (reason == DLL_PROCESS_ATTACH) sample::Self() = instance;
   return TRUE;
 }

@@ -12,25 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "../sample_log.h"
 #include "api/far2.h"
 
 namespace {
 
-HMODULE g_Self;
 far2::PluginStartupInfo g_Psi;
 
-void Log(const std::wstring& line) {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(g_Self, path, MAX_PATH);
-  std::wstring log(path, n);
-  log = log.substr(0, log.find_last_of(L'.')) + L".log";
-  FILE* f = _wfopen(log.c_str(), L"ab");
-  if (!f) return;
-  std::string utf8(line.begin(), line.end());
-  utf8 += "\n";
-  fwrite(utf8.data(), 1, utf8.size(), f);
-  fclose(f);
-}
+using sample::Log;
 
 struct Node {
   std::wstring name, description, owner, tag;
@@ -85,9 +74,17 @@ struct Panel {
 std::set<Panel*> g_Panels;
 int g_Configured = -1;  // the last configuration entry chosen
 
+// The block a file item carries (PPIF_USERDATA): its size first, as Far 2
+// wants, then where the file sits in its folder.
+struct ItemData {
+  DWORD size;
+  DWORD index;
+};
+
 struct List {
   far2::PluginPanelItem* items;
   const wchar_t** columns;
+  ItemData* data;
   int count;
 };
 std::vector<List> g_Lists;  // lists handed out and not yet freed
@@ -219,6 +216,17 @@ void WINAPI GetOpenPluginInfoW(HANDLE h, far2::OpenPluginInfo* info) {
   info->KeyBar = &p->keyBar;
 }
 
+// What an item handed back carries: "+data 0x5.." for a block, "+value 0x7.."
+// for a plain number, nothing when it came back without.
+std::wstring UserDataText(const far2::PluginPanelItem& item) {
+  if (!item.UserData) return L"";
+  if (item.Flags & far2::PPIF_USERDATA) {
+    const ItemData* d = reinterpret_cast<const ItemData*>(item.UserData);
+    return d->size == sizeof(ItemData) ? L"+data " + Hex(d->index) : L"+data of wrong size";
+  }
+  return L"+value " + Hex((unsigned)item.UserData);
+}
+
 int WINAPI GetFindDataW(HANDLE h, far2::PluginPanelItem** items, int* count, int opMode) {
   Panel* p = PanelOf(h);
   if (!p) return FALSE;
@@ -228,6 +236,7 @@ int WINAPI GetFindDataW(HANDLE h, far2::PluginPanelItem** items, int* count, int
   list.count = n;
   list.items = new far2::PluginPanelItem[n ? n : 1];
   list.columns = new const wchar_t*[n ? n : 1];
+  list.data = new ItemData[n ? n : 1];
   memset(list.items, 0, sizeof(far2::PluginPanelItem) * (n ? n : 1));
   for (int i = 0; i < n; ++i) {
     const Node& c = folder->children[p->reversed ? n - 1 - i : i];
@@ -243,8 +252,15 @@ int WINAPI GetFindDataW(HANDLE h, far2::PluginPanelItem** items, int* count, int
     it.CustomColumnData = &list.columns[i];
     it.CustomColumnNumber = 1;
     it.NumberOfLinks = 1;
-    it.Flags = far2::PPIF_USERDATA;
-    it.UserData = (DWORD_PTR)(i + 1);
+    // Folders carry a plain number, files a block the host keeps a copy of.
+    if (c.folder) {
+      it.UserData = (DWORD_PTR)(0x700 + i);
+    } else {
+      list.data[i].size = sizeof(ItemData);
+      list.data[i].index = 0x500 + (DWORD)i;
+      it.Flags = far2::PPIF_USERDATA;
+      it.UserData = (DWORD_PTR)&list.data[i];
+    }
     it.CRC32 = 0xC0DE0000u + (DWORD)i;
   }
   g_Lists.push_back(list);
@@ -260,6 +276,7 @@ void WINAPI FreeFindDataW(HANDLE, far2::PluginPanelItem* items, int count) {
       bool sameCount = g_Lists[i].count == count;
       delete[] g_Lists[i].items;
       delete[] g_Lists[i].columns;
+      delete[] g_Lists[i].data;
       g_Lists.erase(g_Lists.begin() + (long)i);
       Log(L"FreeFindDataW " + std::to_wstring(count) + (sameCount ? L" ok" : L" wrong count"));
       return;
@@ -312,7 +329,7 @@ int WINAPI GetFilesW(HANDLE h, far2::PluginPanelItem* items, int count, int move
     const wchar_t* name = items[i].FindData.lpwszFileName;
     Node* c = Child(folder, name);
     names += std::wstring(names.empty() ? L"" : L",") + (name ? name : L"(null)") +
-             (items[i].UserData ? L"+userdata" : L"");
+             UserDataText(items[i]);
     if (!c) continue;
     std::wstring target = dest + L"\\" + c->name;
     if (c->folder) {
@@ -465,6 +482,6 @@ void WINAPI ExitFARW() {
 }  // extern "C"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) g_Self = instance;
+  if (reason == DLL_PROCESS_ATTACH) sample::Self() = instance;
   return TRUE;
 }
