@@ -10,7 +10,9 @@ absolute() { case "$1" in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;
 : "${KESTRIX_WINEPREFIX:=${here}/../build/wineprefix}"
 export WINEPREFIX="$(absolute "$KESTRIX_WINEPREFIX")"
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# No debugger on a crash: the program ends at once with its error, instead
+# of a debugger that keeps its pipes open and a waiting test with them.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 export WINEARCH=win32
 [ $# -gt 0 ] || { echo "usage: wine-run.sh <program.exe> [arguments]" >&2; exit 2; }
 program="$1"

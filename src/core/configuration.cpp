@@ -433,6 +433,19 @@ bool DiscoverPluginFile(WrappedPlugin* wpi, const wchar_t* loaderPath, wchar_t* 
   return false;
 }
 
+bool CreateDefaultIni(const wchar_t* iniPath, const wchar_t* pluginFile) {
+  if (GetFileAttributesW(iniPath) != INVALID_FILE_ATTRIBUTES) return false;
+  unsigned long long bytes = 0;
+  if (TestIniFile(iniPath, &bytes) != INI_CREATED) return false;
+  IniSection section;
+  EmptyIniSection(&section, iniPath, kIniSection);
+  AddMissingDefaults(&section, pluginFile);
+  bool written = WriteIniChanges(&section);
+  FreeIniSection(&section);
+  if (!written) DeleteFileW(iniPath);
+  return written;
+}
+
 void ReadConfiguration(WrappedPlugin* wpi) {
   wchar_t loaderPath[kLoaderPathChars];
   DWORD len = LoaderPath(wpi->mh_Loader, loaderPath, kLoaderPathChars);

@@ -32,6 +32,11 @@ bool GuidFromText(const wchar_t* text, GUID* guid);
 // Returns how many GUIDs were filled (fewer than `count` only when no GUID
 // could be made at all).
 int ReadNumberedGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count, GUID* guids);
+// Creates the INI file a loader gets when Kestrix itself finds `pluginFile`
+// in its folder: byte-order mark, "PluginFile" and every default key (the
+// GUIDs follow on the first start). False, and nothing written, when the
+// file exists already or cannot be created.
+bool CreateDefaultIni(const wchar_t* iniPath, const wchar_t* pluginFile);
 // Writes the GUID as text (buffer of at least 39 characters); null = all-zero.
 wchar_t* FormatGuid(const GUID* guid, wchar_t* buffer, bool quoted);
 

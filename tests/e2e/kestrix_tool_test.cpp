@@ -214,9 +214,30 @@ TEST(KestrixInstallRefusals, NoFar2PluginSeveralPluginsOrNoFolder) {
   EXPECT_EQ(1, several.code);
   EXPECT_TRUE(Contains(several.output, L"several Far 2 plugins: far2basic.dll far2ui.dll; name one with --plugin"))
       << several.output;
+  std::map<std::wstring, DWORD> pair = Listing(two);
   ToolRun chosen = Kestrix(L"install --plugin far2ui.dll " + Quoted(two.Path()));
   EXPECT_EQ(0, chosen.code) << chosen.output;
   EXPECT_TRUE(two.Exists(L"far2uiLoader.dll"));
+  // The INI file names the chosen plugin, else Kestrix would take the first.
+  EXPECT_TRUE(Contains(chosen.output, L"wrote far2uiLoader.ini, naming far2ui.dll")) << chosen.output;
+  std::wstring ini = two.ReadText(L"far2uiLoader.ini");
+  EXPECT_TRUE(Contains(ini, L"PluginFile=far2ui.dll")) << ini;
+  EXPECT_TRUE(Contains(ini, L"Title=far2ui")) << ini;
+  // Not started yet: uninstall takes the INI file back too.
+  ToolRun undo = Kestrix(L"uninstall " + Quoted(two.Path()));
+  EXPECT_EQ(0, undo.code) << undo.output;
+  EXPECT_EQ(pair, Listing(two)) << undo.output;
+
+  // Started once, the INI file holds the plugin's GUIDs and is kept.
+  ASSERT_EQ(0, Kestrix(L"install --plugin far2ui.dll " + Quoted(two.Path())).code);
+  std::wstring output;
+  ASSERT_EQ(0, RunProcess(L"\"" + BinFolder() + L"kxhost.exe\" demo --folder " + Quoted(two.Path()), &output));
+  EXPECT_TRUE(Contains(output, L"Title         far2ui")) << output;
+  ToolRun later = Kestrix(L"uninstall " + Quoted(two.Path()));
+  EXPECT_EQ(0, later.code) << later.output;
+  EXPECT_TRUE(Contains(later.output, L"kept far2uiLoader.ini")) << later.output;
+  EXPECT_FALSE(two.Exists(L"far2uiLoader.dll"));
+  EXPECT_TRUE(Contains(two.ReadText(L"far2uiLoader.ini"), L"GUID=")) << "the GUIDs stay";
 
   ToolRun missing = Kestrix(L"install C:\\no\\such\\folder");
   EXPECT_EQ(1, missing.code);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/wrapper_heap.h"
 #include "kxhost_cli.h"
 #include "plugin_check.h"
 #include "plugin_install.h"
@@ -116,6 +117,11 @@ void PrintHelp() {
 int wmain(int argc, wchar_t** argv) {
   using namespace kestrix_tool;
   kxhost::SetProgramName(L"kestrix");
+  // The INI code of Kestrix the tool shares allocates from its private heap.
+  if (!kestrix::CreateWrapperHeap()) {
+    kxhost::Error(L"cannot create a heap");
+    return 1;
+  }
   std::wstring first = argc > 1 ? argv[1] : L"";
   if (argc < 2 || first == L"--help" || first == L"-h" || first == L"/?" || first == L"help") {
     PrintHelp();

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/configuration.h"
 #include "kxhost_cli.h"
 #include "module_file.h"
 #include "plugin_check.h"
@@ -53,8 +55,10 @@ std::vector<std::wstring> ReadRecord(const std::wstring& path) {
     if (end == std::wstring::npos) end = text.size();
     std::wstring line = text.substr(start, end - start);
     if (!line.empty() && line.back() == L'\r') line.pop_back();
-    // Only plain names of files in the folder itself.
-    if (!line.empty() && line.find_first_of(L"\\/:") == std::wstring::npos && line != L"." && line != L"..")
+    // Only plain names of files in the folder itself (an INI file with the
+    // size it had: "ini<TAB>name<TAB>bytes").
+    std::wstring name = line.compare(0, 4, L"ini\t") == 0 ? line.substr(4, line.find(L'\t', 4) - 4) : line;
+    if (!name.empty() && name.find_first_of(L"\\/:\t") == std::wstring::npos && name != L"." && name != L"..")
       files.push_back(line);
     start = end + 1;
   }
@@ -136,14 +140,30 @@ int Install(const InstallOptions& options) {
     return 1;
   }
 
+  // With several Far 2 plugins in the folder Kestrix could pick another one
+  // on the first start; the INI file names the chosen one, with the same
+  // defaults Kestrix writes when it finds the plugin itself.
+  std::wstring ini = simhost::IniNameFor(loader);
+  bool writeIni = far2.size() > 1 && !folder.Exists(ini);
+
   std::vector<std::wstring> added;
+  std::vector<std::wstring> record;
   bool ok = folder.CopyIn(bin + L"KestrixLoader.dll", loader);
   if (ok) added.push_back(loader);
   if (ok && copyKestrix) {
     ok = folder.CopyIn(bin + L"Kestrix.dll");
     if (ok) added.push_back(L"Kestrix.dll");
   }
-  if (ok) ok = WriteRecord(folder.File(kInstallRecord), added);
+  record = added;
+  if (ok && writeIni) {
+    ok = kestrix::CreateDefaultIni(folder.File(ini).c_str(), plugin.c_str());
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (ok && GetFileAttributesExW(folder.File(ini).c_str(), GetFileExInfoStandard, &data)) {
+      added.push_back(ini);
+      record.push_back(L"ini\t" + ini + L"\t" + std::to_wstring(data.nFileSizeLow));
+    }
+  }
+  if (ok) ok = WriteRecord(folder.File(kInstallRecord), record);
   if (!ok) {
     for (const std::wstring& name : added) DeleteFileW(folder.File(name).c_str());
     Line(L"Failed: cannot write into " + folder.Path() + L"; what was copied is removed again.");
@@ -153,6 +173,8 @@ int Install(const InstallOptions& options) {
   Line(L"  copied KestrixLoader.dll as " + loader);
   if (copyKestrix) Line(L"  copied Kestrix.dll");
   if (!kestrixNote.empty()) Line(L"  " + kestrixNote);
+  if (writeIni) Line(L"  wrote " + ini + L", naming " + plugin + L" among the folder's Far 2 plugins");
+  else if (far2.size() > 1) Line(L"  kept the existing " + ini + L"; it names the plugin Kestrix loads");
   Line(L"  wrote " + std::wstring(kInstallRecord) + L" (what kestrix uninstall removes)");
   Line(L"On its next start Far 3 shows the plugin; Kestrix then writes " + simhost::IniNameFor(loader) +
        L" with its title, GUIDs and switches.");
@@ -172,7 +194,21 @@ int Uninstall(const std::wstring& path) {
   std::vector<std::wstring> files = ReadRecord(folder.File(kInstallRecord));
   Line(L"Uninstalled from " + folder.Path() + L":");
   bool all = true;
-  for (const std::wstring& name : files) {
+  std::vector<std::wstring> kept;
+  for (const std::wstring& line : files) {
+    std::wstring name = line;
+    if (line.compare(0, 4, L"ini\t") == 0) {
+      size_t tab = line.find(L'\t', 4);
+      name = line.substr(4, tab - 4);
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      // Once Far 3 has started the plugin, the file holds its GUIDs: kept.
+      if (tab != std::wstring::npos && folder.Exists(name) &&
+          GetFileAttributesExW(folder.File(name).c_str(), GetFileExInfoStandard, &data) &&
+          std::to_wstring(data.nFileSizeLow) != line.substr(tab + 1)) {
+        kept.push_back(name);
+        continue;
+      }
+    }
     if (!folder.Exists(name)) continue;
     if (DeleteFileW(folder.File(name).c_str())) {
       Line(L"  removed " + name);
@@ -189,11 +225,13 @@ int Uninstall(const std::wstring& path) {
   Line(L"  removed " + std::wstring(kInstallRecord));
   for (const std::wstring& name : files) {
     std::wstring ini = simhost::IniNameFor(name);
-    if (simhost::ReadModuleFile(folder.File(name)).kind == simhost::ModuleKind::Missing && folder.Exists(ini) &&
-        ini != name)
-      Line(L"  kept " + ini + L", which Kestrix wrote: it holds the plugin's GUIDs, under which Far 3 keeps its "
-           L"settings; delete it to forget them");
+    if (name.compare(0, 4, L"ini\t") != 0 && ini != name && folder.Exists(ini) &&
+        std::find(kept.begin(), kept.end(), ini) == kept.end())
+      kept.push_back(ini);
   }
+  for (const std::wstring& ini : kept)
+    Line(L"  kept " + ini + L", which Kestrix wrote: it holds the plugin's GUIDs, under which Far 3 keeps its "
+         L"settings; delete it to forget them");
   return 0;
 }
 
