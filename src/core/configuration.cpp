@@ -33,8 +33,17 @@ wchar_t* NamePart(wchar_t* path) {
   return slash ? slash + 1 : path;
 }
 
+// The RPC runtime is loaded only when a GUID is made (a first start), not
+// with Kestrix into every process that starts a wrapped plugin.
 bool MakeGuid(GUID* guid) {
-  RPC_STATUS status = UuidCreate(guid);
+  typedef RPC_STATUS(RPC_ENTRY * UuidCreateFn)(UUID*);
+  static UuidCreateFn create = nullptr;
+  if (!create) {
+    HMODULE rpc = LoadLibraryW(L"rpcrt4.dll");
+    if (rpc) create = reinterpret_cast<UuidCreateFn>(reinterpret_cast<void*>(GetProcAddress(rpc, "UuidCreate")));
+  }
+  if (!create) return false;
+  RPC_STATUS status = create(guid);
   return status == RPC_S_OK || status == RPC_S_UUID_LOCAL_ONLY;
 }
 
