@@ -328,8 +328,13 @@ bool GuidFromText(const wchar_t* text, GUID* guid) {
   return true;
 }
 
-int ReadNumberedGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count, GUID* guids) {
-  if (count < 1) return 0;
+void ReadNumberedGuidSets(WrappedPlugin* wpi, NumberedGuids* sets, int setCount) {
+  bool any = false;
+  for (int s = 0; s < setCount; ++s) {
+    sets[s].filled = 0;
+    if (sets[s].count > 0) any = true;
+  }
+  if (!any) return;
   IniSection section;
   if (!wpi->mb_IniUnusable && wpi->ms_IniFile[0]) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -342,41 +347,53 @@ int ReadNumberedGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count, 
   } else {
     EmptyIniSection(&section, wpi->ms_IniFile, kIniSection);
   }
-  bool* made = static_cast<bool*>(WrapperCalloc((size_t)count, sizeof(bool)));
   wchar_t loader[kLoaderPathChars];
   const bool haveLoader = LoaderPath(wpi->mh_Loader, loader, kLoaderPathChars) != 0;
-  int filled = 0;
-  for (; filled < count; ++filled) {
-    wchar_t key[64], text[kValueChars];
-    FormatText(key, 64, keyPattern, filled + 1);
-    GetIniText(&section, key, text, kValueChars);
-    GUID& guid = guids[filled];
-    if (GuidFromText(text, &guid)) continue;
-    if (MakeGuid(&guid)) {
-      wchar_t formatted[64];
-      SetIniValue(&section, key, FormatGuid(&guid, formatted, false));
-      made[filled] = true;
-    } else if (haveLoader) {
-      guid = LoaderKeyGuid(loader, key);
-      TraceDerivedGuids(wpi);
-    } else {
-      break;
+  bool** made = static_cast<bool**>(WrapperCalloc((size_t)setCount, sizeof(bool*)));
+  for (int s = 0; s < setCount; ++s) {
+    NumberedGuids& set = sets[s];
+    if (set.count < 1) continue;
+    made[s] = static_cast<bool*>(WrapperCalloc((size_t)set.count, sizeof(bool)));
+    for (; set.filled < set.count; ++set.filled) {
+      wchar_t key[64], text[kValueChars];
+      FormatText(key, 64, set.keyPattern, set.filled + 1);
+      GetIniText(&section, key, text, kValueChars);
+      GUID& guid = set.guids[set.filled];
+      if (GuidFromText(text, &guid)) continue;
+      if (MakeGuid(&guid)) {
+        wchar_t formatted[64];
+        SetIniValue(&section, key, FormatGuid(&guid, formatted, false));
+        made[s][set.filled] = true;
+      } else if (haveLoader) {
+        guid = LoaderKeyGuid(loader, key);
+        TraceDerivedGuids(wpi);
+      } else {
+        break;
+      }
     }
   }
   const bool writable = !wpi->mb_IniReadOnly && wpi->ms_IniFile[0];
   const bool stored = writable ? WriteSection(wpi, &section) : !HasIniChanges(&section);
-  if (!stored) {
-    for (int i = 0; i < filled; ++i) {
-      if (!made[i]) continue;
-      wchar_t key[64];
-      FormatText(key, 64, keyPattern, i + 1);
-      if (haveLoader) guids[i] = LoaderKeyGuid(loader, key);
+  for (int s = 0; s < setCount; ++s) {
+    if (!stored && haveLoader) {
+      for (int i = 0; i < sets[s].filled; ++i) {
+        if (!made[s][i]) continue;
+        wchar_t key[64];
+        FormatText(key, 64, sets[s].keyPattern, i + 1);
+        sets[s].guids[i] = LoaderKeyGuid(loader, key);
+      }
     }
-    if (haveLoader) TraceDerivedGuids(wpi);
+    WrapperFree(made[s]);
   }
+  if (!stored && haveLoader) TraceDerivedGuids(wpi);
   WrapperFree(made);
   FreeIniSection(&section);
-  return filled;
+}
+
+int ReadNumberedGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count, GUID* guids) {
+  NumberedGuids set = {keyPattern, count, guids, 0};
+  ReadNumberedGuidSets(wpi, &set, 1);
+  return set.filled;
 }
 
 int AnalyzeModeFromInt(int value) {
