@@ -7,6 +7,7 @@
 
 #include "core/ini_section.h"
 #include "core/ini_snapshot.h"
+#include "core/module_state.h"
 #include "core/name_guid.h"
 #include "core/pe_exports.h"
 #include "core/text_format.h"
@@ -451,6 +452,10 @@ bool DiscoverPluginFile(WrappedPlugin* wpi, const wchar_t* loaderPath, wchar_t* 
   const size_t nameRoom = (size_t)(wpi->ms_PluginPath + MAX_PATH + 1 - name);
   const wchar_t* loaderName = wcsrchr(loaderPath, L'\\');
   loaderName = loaderName ? loaderName + 1 : loaderPath;
+  // Kestrix.dll itself, which usually sits beside the loader, is no Far 2
+  // library: it is passed over without opening its file.
+  wchar_t self[MAX_PATH + 1];
+  if (!g_hModule || !LoaderPath(g_hModule, self, MAX_PATH + 1)) self[0] = 0;
 
   for (const wchar_t* pattern : kPatterns) {
     lstrcpynW(name, pattern, (int)nameRoom);
@@ -462,6 +467,7 @@ bool DiscoverPluginFile(WrappedPlugin* wpi, const wchar_t* loaderPath, wchar_t* 
       if (lstrcmpiW(fd.cFileName, loaderName) == 0) continue;
       if (wcslen(fd.cFileName) >= nameRoom) continue;  // its path does not fit
       lstrcpyW(name, fd.cFileName);
+      if (self[0] && lstrcmpiW(wpi->ms_PluginPath, self) == 0) continue;
       // Judged by its file: a sibling loader or any other module must not
       // run its start-up code just for being looked at.
       bool exports[2];

@@ -145,6 +145,29 @@ TEST_F(ConfigurationTest, SearchSkipsFar3PluginsAndFindsADotDlUnderscoreLibrary)
   EXPECT_EQ(nullptr, GetModuleHandleW(folder_.file(L"helper.dll").c_str()));
 }
 
+// Kestrix's own file beside the loader is passed over by the search: here
+// a library that would qualify stands in for it and is not taken.
+TEST_F(ConfigurationTest, SearchPassesOverKestrixItself) {
+  ASSERT_TRUE(folder_.CopyBinary(L"far2basic.dll", L"Kestrix.dll"));
+  HMODULE self = LoadLibraryExW(folder_.file(L"Kestrix.dll").c_str(), nullptr,
+                                LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(nullptr, self);
+  const HMODULE running = g_hModule;
+  g_hModule = self;
+  Load();
+  ReadConfiguration(wpi_);
+  EXPECT_EQ(nullptr, wpi_->mh_Dll);
+  EXPECT_EQ(folder_.file(L"*.dl_"), wpi_->ms_PluginPath);
+
+  // Any other qualifying library is still found.
+  ASSERT_TRUE(folder_.CopyBinary(L"far2basic.dll", L"plug.dll"));
+  ReadConfiguration(wpi_);
+  g_hModule = running;
+  EXPECT_NE(nullptr, wpi_->mh_Dll);
+  EXPECT_STREQ(L"plug.dll", wpi_->ms_PluginFile);
+  FreeLibrary(self);
+}
+
 TEST_F(ConfigurationTest, NothingFoundLeavesAPatternForTheLoadingError) {
   Load();
   ReadConfiguration(wpi_);
