@@ -62,11 +62,30 @@ void TraceDerivedGuids(WrappedPlugin* wpi) {
 
 enum IniState { INI_EXISTS, INI_READONLY, INI_CREATED, INI_UNUSABLE };
 
+// A new, empty file with a UTF-16LE byte-order mark; never over one that
+// exists.
+IniState CreateIniFile(const wchar_t* ini) {
+  HANDLE h = CreateFileW(ini, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return INI_UNUSABLE;
+  static const BYTE kBom[2] = {0xFF, 0xFE};
+  DWORD written = 0;
+  WriteFile(h, kBom, sizeof(kBom), &written, nullptr);
+  CloseHandle(h);
+  return INI_CREATED;
+}
+
 // Whether the file can be read now; a file that does not exist is created,
 // empty, with a UTF-16LE byte-order mark so that the profile functions keep
 // every text in Unicode. A file that exists is never created again.
-IniState TestIniFile(const wchar_t* ini, unsigned long long* bytes) {
+// `missing`: the system has just said there is no such file, so creating
+// it is tried first (and, should it be there by now, it is tested as any).
+IniState TestIniFile(const wchar_t* ini, unsigned long long* bytes, bool missing = false) {
   *bytes = 0;
+  if (missing) {
+    IniState created = CreateIniFile(ini);
+    if (created == INI_CREATED) return created;
+  }
   HANDLE h = CreateFileW(ini, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
@@ -83,14 +102,7 @@ IniState TestIniFile(const wchar_t* ini, unsigned long long* bytes) {
   // There but not readable now (held open without sharing, a directory):
   // unusable for this pass, and not to be replaced.
   if (GetFileAttributesW(ini) != INVALID_FILE_ATTRIBUTES) return INI_UNUSABLE;
-  h = CreateFileW(ini, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return INI_UNUSABLE;
-  static const BYTE kBom[2] = {0xFF, 0xFE};
-  DWORD written = 0;
-  WriteFile(h, kBom, sizeof(kBom), &written, nullptr);
-  CloseHandle(h);
-  return INI_CREATED;
+  return CreateIniFile(ini);
 }
 
 // The pass's copy of the section from the snapshot, while the file is as
@@ -111,10 +123,15 @@ void ReadSection(WrappedPlugin* wpi, const WIN32_FILE_ATTRIBUTE_DATA* now,
   else DropSnapshot(&wpi->m_IniSnapshot);
 }
 
-// Writes the pass's changes; after a write the snapshot is not the file.
+// Writes the pass's changes. The file then holds the copy, which becomes
+// the snapshot with the file's state after the write.
 bool WriteSection(WrappedPlugin* wpi, IniSection* section) {
-  if (HasIniChanges(section)) DropSnapshot(&wpi->m_IniSnapshot);
-  return WriteIniChanges(section);
+  if (!HasIniChanges(section)) return true;
+  DropSnapshot(&wpi->m_IniSnapshot);
+  if (!WriteIniChanges(section)) return false;
+  WIN32_FILE_ATTRIBUTE_DATA now;
+  if (IniFileNow(wpi->ms_IniFile, &now)) KeepSnapshot(&wpi->m_IniSnapshot, section, now);
+  return true;
 }
 
 // After the search found `fileName`: "PluginFile" and every default key the
@@ -528,14 +545,15 @@ void ReadConfiguration(WrappedPlugin* wpi) {
   // A later pass of the instance takes the section it read while the file
   // is unchanged; otherwise the file is tested and read.
   WIN32_FILE_ATTRIBUTE_DATA data;
-  const WIN32_FILE_ATTRIBUTE_DATA* now = IniFileNow(ini, &data) ? &data : nullptr;
+  bool missing = false;
+  const WIN32_FILE_ATTRIBUTE_DATA* now = IniFileNow(ini, &data, &missing) ? &data : nullptr;
   IniSection section;
   IniState state;
   if (SectionFromSnapshot(wpi, now, &section)) {
     state = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? INI_READONLY : INI_EXISTS;
   } else {
     unsigned long long bytes = 0;
-    state = TestIniFile(ini, &bytes);
+    state = TestIniFile(ini, &bytes, missing);
     if (state == INI_EXISTS || state == INI_READONLY) {
       ReadSection(wpi, now, bytes, &section);
     } else {

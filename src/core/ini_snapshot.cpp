@@ -17,9 +17,14 @@ bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DAT
 
 }  // namespace
 
-bool IniFileNow(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* now) {
-  return path && path[0] && GetFileAttributesExW(path, GetFileExInfoStandard, now) &&
-         !(now->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+bool IniFileNow(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* now, bool* missing) {
+  if (missing) *missing = false;
+  if (!path || !path[0]) return false;
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, now)) {
+    if (missing) *missing = GetLastError() == ERROR_FILE_NOT_FOUND;
+    return false;
+  }
+  return !(now->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool SectionFromSnapshot(const IniSnapshot* snapshot, const WIN32_FILE_ATTRIBUTE_DATA& now,
@@ -30,9 +35,8 @@ bool SectionFromSnapshot(const IniSnapshot* snapshot, const WIN32_FILE_ATTRIBUTE
 }
 
 void KeepSnapshot(IniSnapshot* snapshot, const IniSection* section,
-                  const WIN32_FILE_ATTRIBUTE_DATA& before) {
+                  const WIN32_FILE_ATTRIBUTE_DATA& file) {
   snapshot->valid = false;
-  if (HasIniChanges(section)) return;  // not the file's content
   size_t chars = 0;
   wchar_t* text = IniSectionText(section, &chars);
   if (chars > snapshot->capacity) {
@@ -43,7 +47,7 @@ void KeepSnapshot(IniSnapshot* snapshot, const IniSection* section,
     wmemcpy(snapshot->text, text, chars);
     WrapperFree(text);
   }
-  snapshot->file = before;
+  snapshot->file = file;
   snapshot->valid = true;
 }
 

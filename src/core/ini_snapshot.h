@@ -3,9 +3,9 @@
 // calls (GetGlobalInfoW, SetStartupInfoW, GetPluginInfoW), each of which
 // needs the configuration. A later pass takes its copy from here while the
 // file still has the size, last write time and attributes it had when the
-// copy was read, instead of opening and parsing the file again. A user's
-// edit changes them; every start (a new instance) reads the file anew, and
-// whatever writes the file drops the snapshot.
+// copy was read (or written by Kestrix), instead of opening and parsing the
+// file again. A user's edit changes them; every start (a new instance)
+// reads the file anew.
 #pragma once
 
 #include <windows.h>
@@ -23,16 +23,19 @@ struct IniSnapshot {
   WIN32_FILE_ATTRIBUTE_DATA file = {};  // the file before the read
 };
 
-// The file as it is now; false when there is none (or no path).
-bool IniFileNow(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* now);
+// The file as it is now; false when there is none (or no path, or a
+// folder of that name). `missing`, when given, tells whether the system
+// said that nothing of that name exists.
+bool IniFileNow(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* now, bool* missing = nullptr);
 // When the snapshot holds the file as `now` describes it: `section` (empty
 // before) becomes a copy of it and the answer is true.
 bool SectionFromSnapshot(const IniSnapshot* snapshot, const WIN32_FILE_ATTRIBUTE_DATA& now,
                          IniSection* section, const wchar_t* file, const wchar_t* name);
-// Keeps `section`, just read and not changed, for a file that was as
-// `before` describes it when the read began.
+// Keeps `section` as the file's content: just read, for a file that was as
+// `file` describes it when the read began, or just written (changes and
+// all), for the file as it was right after the write.
 void KeepSnapshot(IniSnapshot* snapshot, const IniSection* section,
-                  const WIN32_FILE_ATTRIBUTE_DATA& before);
+                  const WIN32_FILE_ATTRIBUTE_DATA& file);
 // The file changed (or is about to): the snapshot no longer holds it.
 void DropSnapshot(IniSnapshot* snapshot);
 // Gives the block back; for the end of the instance.

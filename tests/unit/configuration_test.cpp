@@ -432,7 +432,9 @@ TEST_F(ConfigurationTest, UnwritableFilesGiveTheSameGuidsOnEveryStart) {
   }
 }
 
-// Menu GUID keys: one read for all of them, one write for all new ones.
+// Menu GUID keys: one copy of the section for all of them, one write for
+// all new ones. The pass before wrote the file (the instance's GUIDs) and
+// kept what it wrote, so the copy needs no read here.
 TEST_F(ConfigurationTest, NumberedGuidsAreReadAndWrittenOnce) {
   Load(L"[Plugin]\r\nPluginFile=none.dll\r\nPluginMenuGUID1={0123abcd-4567-89ef-0123-456789abcdef}\r\n"
        L"PluginMenuGUID3=broken\r\n");
@@ -441,7 +443,7 @@ TEST_F(ConfigurationTest, NumberedGuidsAreReadAndWrittenOnce) {
   ASSERT_TRUE(calls.Installed());
   GUID menu[4];
   ASSERT_EQ(4, ReadNumberedGuids(wpi_, L"PluginMenuGUID%i", 4, menu));
-  EXPECT_EQ(1, calls.Reads());
+  EXPECT_EQ(0, calls.Reads());
   EXPECT_EQ(1, calls.Writes());
   EXPECT_EQ(L"0123ABCD-4567-89EF-0123-456789ABCDEF", Text(menu[0]));
   EXPECT_EQ(L"{0123abcd-4567-89ef-0123-456789abcdef}", Key(L"PluginMenuGUID1"));  // as written
@@ -538,4 +540,29 @@ TEST_F(ConfigurationTest, LaterPassesReadTheFileAgainOnlyWhenItChanged) {
   ReadConfiguration(next);
   EXPECT_STREQ(L"Fifth", next->ms_Title);
   WrapperDelete(next);
+}
+
+// What a pass wrote is the next passes' copy: they read nothing and find
+// every key written (none is written twice), until the file changes.
+TEST_F(ConfigurationTest, WhatAPassWroteIsTheNextPassesCopy) {
+  Load(L"[Plugin]\r\nPluginFile=none.dll\r\nTitle=First\r\n");
+  ReadConfiguration(wpi_);  // writes the GUIDs
+  EXPECT_EQ(Text(wpi_->m_PluginGuid), Key(L"GUID"));
+  GUID menu[1];
+  {
+    ProfileCalls calls;
+    ASSERT_TRUE(calls.Installed());
+    ASSERT_EQ(1, ReadNumberedGuids(wpi_, L"PluginMenuGUID%i", 1, menu));
+    EXPECT_EQ(0, calls.Reads());
+    EXPECT_EQ(1, calls.Writes());
+    calls.Reset();
+    ReadConfiguration(wpi_);
+    EXPECT_EQ(0, calls.Reads());
+    EXPECT_EQ(0, calls.Writes());
+  }
+  EXPECT_EQ(Text(menu[0]), Key(L"PluginMenuGUID1"));
+  EXPECT_EQ(Text(wpi_->m_DialogsGuid), Key(L"DialogsGUID"));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Plugin", L"Title", L"Edited after", Ini().c_str()));
+  ReadConfiguration(wpi_);
+  EXPECT_STREQ(L"Edited after", wpi_->ms_Title);
 }
