@@ -1,6 +1,8 @@
 // Export names read from a PE file without loading it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "core/pe_exports.h"
@@ -91,4 +93,34 @@ TEST(PeExports, FilesThatAreNotUsableImagesGiveNoNames) {
   bool found[3] = {true, true, true};
   EXPECT_FALSE(FileExportsNames(folder.file(L"missing.dll").c_str(), kNames, 3, found));
   EXPECT_FALSE(found[0]);
+}
+
+// The export directory's size is only a hint of where the export data ends:
+// whatever it says, from too short (names and tables beyond it, a name cut
+// at its end) to its true value, the names are the ones the file exports.
+TEST(PeExports, NamesDoNotDependOnTheExportDirectorySize) {
+  TempFolder folder;
+  const std::string real = ReadBytes(testing_support::BinaryFolder() + L"\\far2basic.dll");
+  ASSERT_GT(real.size(), 4096u);
+  const size_t nt = static_cast<unsigned char>(real[0x3C]) |
+                    static_cast<unsigned char>(real[0x3D]) << 8;
+  // Signature, file header, then the optional header's data directories.
+  const size_t sizeField = nt + 4 + sizeof(IMAGE_FILE_HEADER) +
+                           offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory) + 4;
+  ASSERT_LT(sizeField + 4, real.size());
+  DWORD trueSize = 0;
+  memcpy(&trueSize, &real[sizeField], 4);
+  ASSERT_GT(trueSize, sizeof(IMAGE_EXPORT_DIRECTORY));
+  const std::wstring path = folder.file(L"candidate.dll");
+  for (DWORD size = 0; size <= trueSize; ++size) {
+    SCOPED_TRACE(size);
+    std::string bytes = real;
+    memcpy(&bytes[sizeField], &size, 4);
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    bool found[3] = {false, true, false};
+    ASSERT_TRUE(FileExportsNames(path.c_str(), kNames, 3, found));
+    EXPECT_TRUE(found[0]);
+    EXPECT_FALSE(found[1]);
+    EXPECT_TRUE(found[2]);
+  }
 }
