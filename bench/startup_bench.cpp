@@ -9,6 +9,13 @@
 // plugin started before); "first plugin": a fresh process per start, so
 // the wrapped start also loads Kestrix.dll. Both against the native plugin
 // started the same way. Figures are medians in microseconds.
+//
+// This program and each child it starts import USER32, so USER32 is loaded
+// before any plugin is, as in every Far 3 process: Kestrix.dll and the
+// native sample both import it, and neither start pays for loading it.
+// A wrapped start loads two modules (the loader and the Far 2 library;
+// the first plugin of a process also Kestrix.dll) where the native start
+// loads one; the last line gives what one more module load costs here.
 #include <windows.h>
 
 #include <cstdio>
