@@ -74,6 +74,7 @@ GlobalInfoCopy HostedPlugin::GetGlobalInfo() {
   copy.MinFarVersion = info.MinFarVersion;
   copy.Version = info.Version;
   copy.Guid = info.Guid;
+  guid = info.Guid;
   copy.hasTitle = info.Title != nullptr;
   copy.hasDescription = info.Description != nullptr;
   copy.hasAuthor = info.Author != nullptr;

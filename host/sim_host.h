@@ -60,6 +60,7 @@ struct HostedPlugin {
   far3::PluginStartupInfo startupInfo = {};
   bool started = false;  // SetStartupInfoW was called
   bool exited = false;   // ExitFARW was called
+  GUID guid = {};        // what its GetGlobalInfoW last said
 
   bool Loaded() const { return module != nullptr; }
   bool HasExport(const char* name) const;
