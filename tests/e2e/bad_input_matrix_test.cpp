@@ -19,6 +19,7 @@
 
 #include "api/far2.h"
 #include "api/far3.h"
+#include "api/loader_info.h"
 #include "support/loader_fixture.h"
 
 namespace e2e {
@@ -106,6 +107,8 @@ class Matrix : public LoaderTest {
   }
   long LiveBlocks() { return From<long(WINAPI*)()>(kestrix_, "ProbeLiveBlocks")(); }
   unsigned HandedOut() { return From<unsigned(WINAPI*)()>(kestrix_, "ProbeHandedOut")(); }
+  // The loader's record as Kestrix filled it: its slots, its instance.
+  kestrix::LoaderInfo* Loader() { return From<kestrix::LoaderInfo*(WINAPI*)()>(kestrix_, "ProbeLastLoader")(); }
   // Calls of a Far 2 export the plugin got so far.
   int Calls(const char* far2Export) { return From<int(WINAPI*)(const char*)>(sample_, "GarbageCalls")(far2Export); }
   void Garbage(int mode) { From<void(WINAPI*)(int)>(sample_, "GarbageMode")(mode); }
@@ -144,6 +147,7 @@ class Matrix : public LoaderTest {
     EXPECT_EQ(0u, HandedOut());
   }
   void ClearHostCalls() { host.ClearCalls(); }
+  size_t HostCallCount() { return host.Calls().size(); }
   std::vector<simhost::HostCall> HostCallsOf(const char* service) { return host.CallsOf(service); }
   size_t TraceCount(const wchar_t* fragment) { return host.TraceLinesContaining(fragment).size(); }
   void AnswerInputBox(const std::wstring& text) { host.AnswerInputBox(text, 1); }
@@ -283,12 +287,15 @@ const std::vector<Row>& Rows() {
        }},
       // ---- 5 OpenW -----------------------------------------------------------------
       NullRecord("OpenW", "OpenPluginW", 0),
-      {"OpenW", "StructSize 0",
+      {"OpenW", "StructSize 0 is not looked at: OpenFrom 0 opens disk item 0",
        [](Matrix& m) {
          far3::OpenInfo r = Zero<far3::OpenInfo>();
          int before = m.Calls("OpenPluginW");
-         m.Export("OpenW", &r);
-         EXPECT_GE(m.Calls("OpenPluginW"), before);
+         HANDLE panel = reinterpret_cast<HANDLE>(m.Export("OpenW", &r));
+         EXPECT_EQ(reinterpret_cast<HANDLE>(0x6A000001), panel);
+         EXPECT_EQ(before + 1, m.Calls("OpenPluginW"));
+         if (panel) m.ClosePanel(panel);
+         m.ExpectNoBlockLeft();
        }},
       {"OpenW", "unknown OpenFrom",
        [](Matrix& m) {
@@ -310,13 +317,15 @@ const std::vector<Row>& Rows() {
          EXPECT_EQ(before + 1, m.Calls("OpenPluginW"));
          m.ClosePanel(panel);
        }},
-      {"OpenW", "plugins menu with a null GUID",
+      {"OpenW", "plugins menu with a null GUID opens item 0",
        [](Matrix& m) {
          far3::OpenInfo r = Sized<far3::OpenInfo>();
          r.OpenFrom = far3::OPEN_PLUGINSMENU;
          int before = m.Calls("OpenPluginW");
-         m.Export("OpenW", &r);
-         EXPECT_LE(m.Calls("OpenPluginW"), before + 1);
+         HANDLE panel = reinterpret_cast<HANDLE>(m.Export("OpenW", &r));
+         EXPECT_EQ(reinterpret_cast<HANDLE>(0x6A000001), panel);
+         EXPECT_EQ(before + 1, m.Calls("OpenPluginW"));
+         if (panel) m.ClosePanel(panel);
        }},
 
       {"OpenW", "analysis with a null or short Data record",
@@ -709,6 +718,21 @@ const std::vector<Row>& Rows() {
        }},
 
       // ---- 25 (unserved) --------------------------------------------------------------------
+      // No export of the loader leads here; the slot is called as the
+      // loader's record holds it.
+      {"Unserved25", "any argument answers 0 and reaches nobody",
+       [](Matrix& m) {
+         kestrix::LoaderInfo* loader = m.Loader();
+         ASSERT_NE(nullptr, loader);
+         typedef UINT_PTR(WINAPI * Fn)(void*, UINT_PTR);
+         Fn slot = reinterpret_cast<Fn>(loader->Entries[kestrix::ENTRY_Unserved25]);
+         ASSERT_NE(nullptr, slot);
+         const UINT_PTR args[] = {0, 1, 0x1234, reinterpret_cast<UINT_PTR>(kNeverHandedOut), ~UINT_PTR(0)};
+         for (UINT_PTR arg : args) EXPECT_EQ(0u, slot(loader->Instance, arg)) << arg;
+         EXPECT_EQ(0u, m.HostCallCount()) << "the host is not called";
+         EXPECT_EQ(0u, m.TraceCount(L"")) << "no trace line";
+         m.ExpectNoBlockLeft();
+       }},
 
       // ---- 26 ProcessSynchroEventW ---------------------------------------------------------
       NullRecord("ProcessSynchroEventW", "ProcessSynchroEventW", 0),
