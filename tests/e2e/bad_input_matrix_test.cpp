@@ -148,6 +148,7 @@ class Matrix : public LoaderTest {
   }
   void ClearHostCalls() { host.ClearCalls(); }
   size_t HostCallCount() { return host.Calls().size(); }
+  std::wstring FolderPath() { return folder.Path(); }
   std::vector<simhost::HostCall> HostCallsOf(const char* service) { return host.CallsOf(service); }
   size_t TraceCount(const wchar_t* fragment) { return host.TraceLinesContaining(fragment).size(); }
   void AnswerInputBox(const std::wstring& text) { host.AnswerInputBox(text, 1); }
@@ -900,8 +901,15 @@ const std::vector<Row>& Rows() {
        }},
       {"psi2.RestoreScreen", "null and never handed out",
        [](Matrix& m) {
+         // The screen handle is the host's and crosses unchanged: the host
+         // decides (null restores the whole screen in Far).
          m.psi->RestoreScreen(nullptr);
          m.psi->RestoreScreen(kNeverHandedOut);
+         std::vector<simhost::HostCall> restored = m.HostCallsOf("RestoreScreen");
+         ASSERT_EQ(2u, restored.size());
+         EXPECT_EQ(0, restored[0].Int("hScreen"));
+         EXPECT_EQ((long long)(UINT_PTR)kNeverHandedOut, restored[1].Int("hScreen"));
+         m.ExpectNoBlockLeft();
        }},
       {"psi2.Text", "null text, huge position",
        [](Matrix& m) {
@@ -1058,6 +1066,22 @@ const std::vector<Row>& Rows() {
          m.psi->FreeDirList(nullptr, 5);
          far2::FAR_FIND_DATA local[2] = {};
          m.psi->FreeDirList(local, 2);
+         m.ExpectNoBlockLeft();
+       }},
+      {"psi2.FreeDirList", "list freed twice, first with a count of the module's own",
+       [](Matrix& m) {
+         far2::FAR_FIND_DATA* items = nullptr;
+         int count = 0;
+         ASSERT_NE(0, m.psi->GetDirList(m.FolderPath().c_str(), &items, &count));
+         ASSERT_NE(nullptr, items);
+         ASSERT_GT(count, 0);
+         m.ClearHostCalls();
+         m.psi->FreeDirList(items, count + 1000);
+         m.psi->FreeDirList(items, count);
+         // The host gets its list back once, with the count it handed out.
+         std::vector<simhost::HostCall> freed = m.HostCallsOf("FreeDirList");
+         ASSERT_EQ(1u, freed.size());
+         EXPECT_EQ(count, freed[0].Int("nItemsNumber"));
          m.ExpectNoBlockLeft();
        }},
       {"psi2.GetPluginDirList", "handle never handed out",
