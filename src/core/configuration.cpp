@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "core/ini_section.h"
+#include "core/ini_snapshot.h"
 #include "core/name_guid.h"
 #include "core/pe_exports.h"
 #include "core/text_format.h"
@@ -89,6 +90,30 @@ IniState TestIniFile(const wchar_t* ini, unsigned long long* bytes) {
   WriteFile(h, kBom, sizeof(kBom), &written, nullptr);
   CloseHandle(h);
   return INI_CREATED;
+}
+
+// The pass's copy of the section from the snapshot, while the file is as
+// it was when the snapshot was read. `now` is null for a file that cannot
+// be asked about.
+bool SectionFromSnapshot(WrappedPlugin* wpi, const WIN32_FILE_ATTRIBUTE_DATA* now,
+                         IniSection* section) {
+  return now && SectionFromSnapshot(&wpi->m_IniSnapshot, *now, section, wpi->ms_IniFile,
+                                    kIniSection);
+}
+
+// Reads the section, and keeps it for the next pass when the file's state
+// before the read is known.
+void ReadSection(WrappedPlugin* wpi, const WIN32_FILE_ATTRIBUTE_DATA* now,
+                 unsigned long long bytes, IniSection* section) {
+  ReadIniSection(section, wpi->ms_IniFile, kIniSection, bytes);
+  if (now) KeepSnapshot(&wpi->m_IniSnapshot, section, *now);
+  else DropSnapshot(&wpi->m_IniSnapshot);
+}
+
+// Writes the pass's changes; after a write the snapshot is not the file.
+bool WriteSection(WrappedPlugin* wpi, IniSection* section) {
+  if (HasIniChanges(section)) DropSnapshot(&wpi->m_IniSnapshot);
+  return WriteIniChanges(section);
 }
 
 // After the search found `fileName`: "PluginFile" and every default key the
@@ -303,53 +328,72 @@ bool GuidFromText(const wchar_t* text, GUID* guid) {
   return true;
 }
 
-int ReadNumberedGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count, GUID* guids) {
-  if (count < 1) return 0;
+void ReadNumberedGuidSets(WrappedPlugin* wpi, NumberedGuids* sets, int setCount) {
+  bool any = false;
+  for (int s = 0; s < setCount; ++s) {
+    sets[s].filled = 0;
+    if (sets[s].count > 0) any = true;
+  }
+  if (!any) return;
   IniSection section;
   if (!wpi->mb_IniUnusable && wpi->ms_IniFile[0]) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    unsigned long long bytes = 0;
-    if (GetFileAttributesExW(wpi->ms_IniFile, GetFileExInfoStandard, &data))
-      bytes = (unsigned long long)data.nFileSizeHigh << 32 | data.nFileSizeLow;
-    ReadIniSection(&section, wpi->ms_IniFile, kIniSection, bytes);
+    const WIN32_FILE_ATTRIBUTE_DATA* now = IniFileNow(wpi->ms_IniFile, &data) ? &data : nullptr;
+    if (!SectionFromSnapshot(wpi, now, &section)) {
+      const unsigned long long bytes =
+          now ? (unsigned long long)data.nFileSizeHigh << 32 | data.nFileSizeLow : 0;
+      ReadSection(wpi, now, bytes, &section);
+    }
   } else {
     EmptyIniSection(&section, wpi->ms_IniFile, kIniSection);
   }
-  bool* made = static_cast<bool*>(WrapperCalloc((size_t)count, sizeof(bool)));
   wchar_t loader[kLoaderPathChars];
   const bool haveLoader = LoaderPath(wpi->mh_Loader, loader, kLoaderPathChars) != 0;
-  int filled = 0;
-  for (; filled < count; ++filled) {
-    wchar_t key[64], text[kValueChars];
-    FormatText(key, 64, keyPattern, filled + 1);
-    GetIniText(&section, key, text, kValueChars);
-    GUID& guid = guids[filled];
-    if (GuidFromText(text, &guid)) continue;
-    if (MakeGuid(&guid)) {
-      wchar_t formatted[64];
-      SetIniValue(&section, key, FormatGuid(&guid, formatted, false));
-      made[filled] = true;
-    } else if (haveLoader) {
-      guid = LoaderKeyGuid(loader, key);
-      TraceDerivedGuids(wpi);
-    } else {
-      break;
+  bool** made = static_cast<bool**>(WrapperCalloc((size_t)setCount, sizeof(bool*)));
+  for (int s = 0; s < setCount; ++s) {
+    NumberedGuids& set = sets[s];
+    if (set.count < 1) continue;
+    made[s] = static_cast<bool*>(WrapperCalloc((size_t)set.count, sizeof(bool)));
+    for (; set.filled < set.count; ++set.filled) {
+      wchar_t key[64], text[kValueChars];
+      FormatText(key, 64, set.keyPattern, set.filled + 1);
+      GetIniText(&section, key, text, kValueChars);
+      GUID& guid = set.guids[set.filled];
+      if (GuidFromText(text, &guid)) continue;
+      if (MakeGuid(&guid)) {
+        wchar_t formatted[64];
+        SetIniValue(&section, key, FormatGuid(&guid, formatted, false));
+        made[s][set.filled] = true;
+      } else if (haveLoader) {
+        guid = LoaderKeyGuid(loader, key);
+        TraceDerivedGuids(wpi);
+      } else {
+        break;
+      }
     }
   }
   const bool writable = !wpi->mb_IniReadOnly && wpi->ms_IniFile[0];
-  const bool stored = writable ? WriteIniChanges(&section) : !HasIniChanges(&section);
-  if (!stored) {
-    for (int i = 0; i < filled; ++i) {
-      if (!made[i]) continue;
-      wchar_t key[64];
-      FormatText(key, 64, keyPattern, i + 1);
-      if (haveLoader) guids[i] = LoaderKeyGuid(loader, key);
+  const bool stored = writable ? WriteSection(wpi, &section) : !HasIniChanges(&section);
+  for (int s = 0; s < setCount; ++s) {
+    if (!stored && haveLoader) {
+      for (int i = 0; i < sets[s].filled; ++i) {
+        if (!made[s][i]) continue;
+        wchar_t key[64];
+        FormatText(key, 64, sets[s].keyPattern, i + 1);
+        sets[s].guids[i] = LoaderKeyGuid(loader, key);
+      }
     }
-    if (haveLoader) TraceDerivedGuids(wpi);
+    WrapperFree(made[s]);
   }
+  if (!stored && haveLoader) TraceDerivedGuids(wpi);
   WrapperFree(made);
   FreeIniSection(&section);
-  return filled;
+}
+
+int ReadNumberedGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count, GUID* guids) {
+  NumberedGuids set = {keyPattern, count, guids, 0};
+  ReadNumberedGuidSets(wpi, &set, 1);
+  return set.filled;
 }
 
 int AnalyzeModeFromInt(int value) {
@@ -475,13 +519,26 @@ void ReadConfiguration(WrappedPlugin* wpi) {
   }
   const wchar_t* ini = wpi->ms_IniFile;
 
-  unsigned long long bytes = 0;
-  const IniState state = TestIniFile(ini, &bytes);
+  // A later pass of the instance takes the section it read while the file
+  // is unchanged; otherwise the file is tested and read.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  const WIN32_FILE_ATTRIBUTE_DATA* now = IniFileNow(ini, &data) ? &data : nullptr;
+  IniSection section;
+  IniState state;
+  if (SectionFromSnapshot(wpi, now, &section)) {
+    state = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? INI_READONLY : INI_EXISTS;
+  } else {
+    unsigned long long bytes = 0;
+    state = TestIniFile(ini, &bytes);
+    if (state == INI_EXISTS || state == INI_READONLY) {
+      ReadSection(wpi, now, bytes, &section);
+    } else {
+      DropSnapshot(&wpi->m_IniSnapshot);
+      EmptyIniSection(&section, ini, kIniSection);
+    }
+  }
   wpi->mb_IniUnusable = state == INI_UNUSABLE;
   wpi->mb_IniReadOnly = state != INI_EXISTS && state != INI_CREATED;
-  IniSection section;
-  if (state == INI_EXISTS || state == INI_READONLY) ReadIniSection(&section, ini, kIniSection, bytes);
-  else EmptyIniSection(&section, ini, kIniSection);
 
   // The library, once loaded, stays the one the instance names; the folder
   // is searched only while none is loaded.
@@ -512,7 +569,7 @@ void ReadConfiguration(WrappedPlugin* wpi) {
   ReadSettings(wpi, &section);
   bool made[kGuidKeyCount];
   ReadGuids(wpi, &section, made);
-  const bool stored = state == INI_READONLY ? !HasIniChanges(&section) : WriteIniChanges(&section);
+  const bool stored = state == INI_READONLY ? !HasIniChanges(&section) : WriteSection(wpi, &section);
   if (!stored) DeriveGuids(wpi, loaderPath, made);
   else {
     // A GUID that could not even be generated is derived as well.

@@ -32,6 +32,16 @@ bool GuidFromText(const wchar_t* text, GUID* guid);
 // Returns how many GUIDs were filled (fewer than `count` only when no GUID
 // could be made at all).
 int ReadNumberedGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count, GUID* guids);
+// The same for several sets of numbered keys (the menus of one plugin),
+// with one read and at most one write for all of them; each set's `filled`
+// is what ReadNumberedGuids returns for it.
+struct NumberedGuids {
+  const wchar_t* keyPattern;
+  int count;
+  GUID* guids;
+  int filled;
+};
+void ReadNumberedGuidSets(WrappedPlugin* wpi, NumberedGuids* sets, int setCount);
 // Creates the INI file a loader gets when Kestrix itself finds `pluginFile`
 // in its folder: byte-order mark, "PluginFile" and every default key (the
 // GUIDs follow on the first start). False, and nothing written, when the

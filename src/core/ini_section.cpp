@@ -38,6 +38,27 @@ IniEntry* Find(const IniSection* section, const wchar_t* key) {
   return nullptr;
 }
 
+// Splits the section's text into its entries, in place.
+void ParseEntries(IniSection* section) {
+  wchar_t* next = nullptr;
+  for (wchar_t* line = section->text; line && *line; line = next) {
+    next = line + wcslen(line) + 1;
+    wchar_t* eq = wcschr(line, L'=');
+    if (!eq) continue;
+    wchar_t* key = line;
+    while (IsBlank(*key)) ++key;
+    if (*key == L';' || key == eq) continue;
+    *eq = 0;
+    key = Trim(key);
+    wchar_t* value = Trim(eq + 1);
+    Reserve(section, section->count + 1);
+    IniEntry& e = section->entries[section->count++];
+    e.key = key;
+    e.value = value;
+    e.changed = false;
+  }
+}
+
 }  // namespace
 
 void EmptyIniSection(IniSection* section, const wchar_t* file, const wchar_t* name) {
@@ -70,23 +91,19 @@ void ReadIniSection(IniSection* section, const wchar_t* file, const wchar_t* nam
     chars *= 2;
   }
 
-  wchar_t* next = nullptr;
-  for (wchar_t* line = section->text; line && *line; line = next) {
-    next = line + wcslen(line) + 1;
-    wchar_t* eq = wcschr(line, L'=');
-    if (!eq) continue;
-    wchar_t* key = line;
-    while (IsBlank(*key)) ++key;
-    if (*key == L';' || key == eq) continue;
-    *eq = 0;
-    key = Trim(key);
-    wchar_t* value = Trim(eq + 1);
-    Reserve(section, section->count + 1);
-    IniEntry& e = section->entries[section->count++];
-    e.key = key;
-    e.value = value;
-    e.changed = false;
-  }
+  ParseEntries(section);
+}
+
+void IniSectionFromText(IniSection* section, const wchar_t* file, const wchar_t* name,
+                        const wchar_t* text) {
+  EmptyIniSection(section, file, name);
+  size_t chars = 1;
+  if (text)
+    for (const wchar_t* p = text; *p; p += wcslen(p) + 1) chars += wcslen(p) + 1;
+  section->text = static_cast<wchar_t*>(WrapperAlloc(chars * sizeof(wchar_t)));
+  if (text) wmemcpy(section->text, text, chars);
+  else section->text[0] = 0;
+  ParseEntries(section);
 }
 
 void FreeIniSection(IniSection* section) {
@@ -175,36 +192,43 @@ bool HasIniChanges(const IniSection* section) {
   return false;
 }
 
+wchar_t* IniSectionText(const IniSection* section, size_t* chars) {
+  size_t total = 1;
+  for (int i = 0; i < section->count; ++i)
+    total += wcslen(section->entries[i].key) + 1 + wcslen(section->entries[i].value) + 1;
+  wchar_t* text = static_cast<wchar_t*>(WrapperAlloc(total * sizeof(wchar_t)));
+  wchar_t* p = text;
+  for (int i = 0; i < section->count; ++i) {
+    const IniEntry& e = section->entries[i];
+    size_t k = wcslen(e.key), v = wcslen(e.value);
+    wmemcpy(p, e.key, k);
+    p += k;
+    *p++ = L'=';
+    wmemcpy(p, e.value, v);
+    p += v;
+    *p++ = 0;
+  }
+  *p = 0;
+  if (chars) *chars = total;
+  return text;
+}
+
 bool WriteIniChanges(IniSection* section) {
   int changed = 0;
   const IniEntry* only = nullptr;
-  size_t chars = 1;
   for (int i = 0; i < section->count; ++i) {
     const IniEntry& e = section->entries[i];
     if (e.changed) {
       ++changed;
       only = &e;
     }
-    chars += wcslen(e.key) + 1 + wcslen(e.value) + 1;
   }
   if (changed == 0) return true;
   bool ok;
   if (changed == 1) {
     ok = WritePrivateProfileStringW(section->name, only->key, only->value, section->file) != FALSE;
   } else {
-    wchar_t* text = static_cast<wchar_t*>(WrapperAlloc(chars * sizeof(wchar_t)));
-    wchar_t* p = text;
-    for (int i = 0; i < section->count; ++i) {
-      const IniEntry& e = section->entries[i];
-      size_t k = wcslen(e.key), v = wcslen(e.value);
-      wmemcpy(p, e.key, k);
-      p += k;
-      *p++ = L'=';
-      wmemcpy(p, e.value, v);
-      p += v;
-      *p++ = 0;
-    }
-    *p = 0;
+    wchar_t* text = IniSectionText(section, nullptr);
     ok = WritePrivateProfileSectionW(section->name, text, section->file) != FALSE;
     WrapperFree(text);
   }

@@ -29,6 +29,9 @@ struct IniSection {
 // call reads all of it. Lines without "=" and comment lines are not kept.
 void ReadIniSection(IniSection* section, const wchar_t* file, const wchar_t* name,
                     unsigned long long fileBytes);
+// A copy made from entries as IniSectionText gives them.
+void IniSectionFromText(IniSection* section, const wchar_t* file, const wchar_t* name,
+                        const wchar_t* text);
 // A copy with nothing in it, for a file that is new or cannot be read.
 void EmptyIniSection(IniSection* section, const wchar_t* file, const wchar_t* name);
 void FreeIniSection(IniSection* section);
@@ -48,6 +51,10 @@ int GetIniInt(const IniSection* section, const wchar_t* key, int def);
 // Sets `key` to `value` in the copy, adding it at the end when missing.
 void SetIniValue(IniSection* section, const wchar_t* key, const wchar_t* value);
 bool HasIniChanges(const IniSection* section);
+// Every entry of the copy as "key=value", each ended by 0, then one more 0
+// (the form the profile section calls use); a block of the private heap.
+// `chars`, when given, receives its length with both ends.
+wchar_t* IniSectionText(const IniSection* section, size_t* chars);
 // Writes the changes with one profile call: the one changed key alone, or
 // the whole section when more than one changed. True when nothing had to
 // be written or the write succeeded.

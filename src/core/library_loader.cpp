@@ -28,8 +28,10 @@ void ResolveExports(WrappedPlugin* wpi) {
       wpi->mn_MinFarVersion = version;
       wchar_t text[16];
       FormatText(text, 16, L"0x%08X", (unsigned)version);
-      if (!wpi->mb_IniReadOnly)
+      if (!wpi->mb_IniReadOnly) {
+        DropSnapshot(&wpi->m_IniSnapshot);
         WritePrivateProfileStringW(kIniSection, L"MinFarVersion", text, wpi->ms_IniFile);
+      }
     }
   }
 

@@ -136,6 +136,7 @@ WrappedPlugin::~WrappedPlugin() {
   WrapperFree(mp_PluginMenuGuids);
   WrapperFree(mp_DiskMenuGuids);
   WrapperFree(mp_PluginConfigGuids);
+  FreeSnapshot(&m_IniSnapshot);
 
   WrapperFree(mp_AnalyseCopy);
   WrapperFree(mp_InfoLines);

@@ -9,6 +9,7 @@
 #include "api/loader_info.h"
 #include "core/pointer_map.h"
 #include "core/cell_buffers.h"
+#include "core/ini_snapshot.h"
 
 namespace kestrix {
 
@@ -105,6 +106,8 @@ class WrappedPlugin {
   BOOL mb_IniReadOnly;
   // The trace has said that GUIDs were derived instead of stored.
   BOOL mb_DerivedGuidsTraced;
+  // The INI file's section as the configuration passes last read it.
+  IniSnapshot m_IniSnapshot;
   int mn_PluginMenuGuids;
   GUID* mp_PluginMenuGuids;
   int mn_DiskMenuGuids;

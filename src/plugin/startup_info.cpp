@@ -172,28 +172,48 @@ void RefreshPluginInfo(WrappedPlugin* wpi) {
   if (wpi->mb_LoadOnStartup) wpi->m_Info2.Flags |= far2::PF_PRELOAD;
 }
 
-void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
-                    const wchar_t* const* strings, GUID*& guids, int& stored,
-                    far3::PluginMenuItem& target, bool stringsReadable) {
-  // Without strings there is nothing to show: Far 3 would read through the
-  // null array, or past the end of one shorter than its count.
-  if (count < 1 || !strings) return;
-  if (!stringsReadable && !CanReadMemory(strings, (size_t)count * sizeof(*strings))) {
-    TraceUnreadable(wpi->ms_PluginFile, L"GetPluginInfoW: menu strings");
-    return;
+void BuildMenuGuids(WrappedPlugin* wpi, MenuGuids* menus, int menuCount, bool stringsReadable) {
+  NumberedGuids sets[3];
+  MenuGuids* reading[3];
+  int toRead = 0;
+  for (int m = 0; m < menuCount; ++m) {
+    MenuGuids& menu = menus[m];
+    menu.report = 0;
+    // Without strings there is nothing to show: Far 3 would read through
+    // the null array, or past the end of one shorter than its count.
+    if (menu.count < 1 || !menu.strings) continue;
+    if (!stringsReadable &&
+        !CanReadMemory(menu.strings, (size_t)menu.count * sizeof(*menu.strings))) {
+      TraceUnreadable(wpi->ms_PluginFile, L"GetPluginInfoW: menu strings");
+      continue;
+    }
+    menu.report = menu.count;
+    if (*menu.stored < menu.count || !*menu.guids) {
+      WrapperFree(*menu.guids);
+      *menu.stored = 0;
+      *menu.guids = static_cast<GUID*>(WrapperCalloc((size_t)menu.count, sizeof(GUID)));
+      if (toRead < 3) {
+        sets[toRead] = NumberedGuids{menu.keyPattern, menu.count, *menu.guids, 0};
+        reading[toRead++] = &menu;
+      } else {
+        *menu.stored = ReadNumberedGuids(wpi, menu.keyPattern, menu.count, *menu.guids);
+        if (*menu.stored < menu.count) menu.report = *menu.stored;
+      }
+    }
   }
-  int report = count;
-  if (stored < count || !guids) {
-    WrapperFree(guids);
-    stored = 0;
-    guids = static_cast<GUID*>(WrapperCalloc((size_t)count, sizeof(GUID)));
-    stored = ReadNumberedGuids(wpi, keyPattern, count, guids);
-    if (stored < count) report = stored;
+  // The menus that need their GUIDs read share one read and one write.
+  if (toRead) ReadNumberedGuidSets(wpi, sets, toRead);
+  for (int r = 0; r < toRead; ++r) {
+    *reading[r]->stored = sets[r].filled;
+    if (sets[r].filled < reading[r]->count) reading[r]->report = sets[r].filled;
   }
-  if (report > 0) {
-    target.Guids = guids;
-    target.Strings = strings;
-    target.Count = (size_t)report;
+  for (int m = 0; m < menuCount; ++m) {
+    const MenuGuids& menu = menus[m];
+    if (menu.report > 0) {
+      menu.target->Guids = *menu.guids;
+      menu.target->Strings = menu.strings;
+      menu.target->Count = (size_t)menu.report;
+    }
   }
 }
 
@@ -228,13 +248,15 @@ bool MenuArraysReadableTogether(const far2::PluginInfo& i2) {
 void BuildAllMenuGuids(WrappedPlugin* wpi, far3::PluginInfo* info) {
   const far2::PluginInfo& i2 = wpi->m_Info2;
   const bool readable = MenuArraysReadableTogether(i2);
-  BuildMenuGuids(wpi, L"PluginMenuGUID%i", i2.PluginMenuStringsNumber, i2.PluginMenuStrings,
-                 wpi->mp_PluginMenuGuids, wpi->mn_PluginMenuGuids, info->PluginMenu, readable);
-  BuildMenuGuids(wpi, L"DiskMenuGUID%i", i2.DiskMenuStringsNumber, i2.DiskMenuStrings,
-                 wpi->mp_DiskMenuGuids, wpi->mn_DiskMenuGuids, info->DiskMenu, readable);
-  BuildMenuGuids(wpi, L"PluginConfigGUID%i", i2.PluginConfigStringsNumber,
-                 i2.PluginConfigStrings, wpi->mp_PluginConfigGuids, wpi->mn_PluginConfigGuids,
-                 info->PluginConfig, readable);
+  MenuGuids menus[] = {
+      {L"PluginMenuGUID%i", i2.PluginMenuStringsNumber, i2.PluginMenuStrings,
+       &wpi->mp_PluginMenuGuids, &wpi->mn_PluginMenuGuids, &info->PluginMenu, 0},
+      {L"DiskMenuGUID%i", i2.DiskMenuStringsNumber, i2.DiskMenuStrings, &wpi->mp_DiskMenuGuids,
+       &wpi->mn_DiskMenuGuids, &info->DiskMenu, 0},
+      {L"PluginConfigGUID%i", i2.PluginConfigStringsNumber, i2.PluginConfigStrings,
+       &wpi->mp_PluginConfigGuids, &wpi->mn_PluginConfigGuids, &info->PluginConfig, 0},
+  };
+  BuildMenuGuids(wpi, menus, 3, readable);
 }
 
 void WINAPI GetPluginInfoW(WrappedPlugin* wpi, far3::PluginInfo* info) {

@@ -18,11 +18,22 @@ void RefreshPluginInfo(WrappedPlugin* wpi);
 // Kestrix's own.
 void BuildFar2Tables(WrappedPlugin* wpi);
 
-// One GUID per menu item, kept under numbered keys of the INI file.
-// `stringsReadable`: the caller has already found the string array readable.
-void BuildMenuGuids(WrappedPlugin* wpi, const wchar_t* keyPattern, int count,
-                    const wchar_t* const* strings, GUID*& guids, int& stored,
-                    far3::PluginMenuItem& target, bool stringsReadable = false);
+// One menu of the plugin information: its items' GUIDs, kept by the
+// instance and under numbered keys of the INI file, go to `target`.
+struct MenuGuids {
+  const wchar_t* keyPattern;  // such as "PluginMenuGUID%i"
+  int count;
+  const wchar_t* const* strings;
+  GUID** guids;   // the instance's array, made or replaced when short
+  int* stored;    // how many of it hold GUIDs
+  far3::PluginMenuItem* target;
+  int report;     // set: how many items go to the host
+};
+// One GUID per menu item for every menu given (at most three share one
+// read and one write of the INI file). `stringsReadable`: the caller has
+// already found the string arrays readable.
+void BuildMenuGuids(WrappedPlugin* wpi, MenuGuids* menus, int menuCount,
+                    bool stringsReadable = false);
 // The plugins, disks and configuration menus of the plugin information
 // with their GUIDs, into the host's record.
 void BuildAllMenuGuids(WrappedPlugin* wpi, far3::PluginInfo* info);

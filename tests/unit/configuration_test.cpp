@@ -435,3 +435,84 @@ TEST_F(ConfigurationTest, NumberedGuidsAreReadAndWrittenOnce) {
   EXPECT_EQ(0, calls.Writes());
   EXPECT_EQ(0, memcmp(menu, again, sizeof(menu)));
 }
+
+// The passes of one start read the file once while it stays as it was; an
+// edit between passes (longer, same length with a later write time, marked
+// read-only) is seen by the next pass, and a new start reads anew even an
+// edit that kept the file's length and write time.
+TEST_F(ConfigurationTest, LaterPassesReadTheFileAgainOnlyWhenItChanged) {
+  const std::wstring head =
+      L"[Plugin]\r\nPluginFile=none.dll\r\nGUID=11111111-2222-3333-4444-555555555555\r\n"
+      L"DialogsGUID=21111111-2222-3333-4444-555555555555\r\n"
+      L"PluginMenuGUID1=31111111-2222-3333-4444-555555555555\r\n";
+  Load((head + L"Title=First\r\n").c_str());
+  ReadConfiguration(wpi_);
+  EXPECT_STREQ(L"First", wpi_->ms_Title);
+  {
+    ProfileCalls calls;
+    ASSERT_TRUE(calls.Installed());
+    ReadConfiguration(wpi_);
+    GUID menu[1];
+    ASSERT_EQ(1, ReadNumberedGuids(wpi_, L"PluginMenuGUID%i", 1, menu));
+    EXPECT_EQ(0, calls.Reads());
+    EXPECT_EQ(0, calls.Writes());
+    EXPECT_STREQ(L"First", wpi_->ms_Title);
+    EXPECT_EQ(L"31111111-2222-3333-4444-555555555555", Text(menu[0]));
+  }
+
+  const struct {
+    const wchar_t* title;
+    bool laterWriteTime;  // the same length: only the write time tells
+    bool readOnly;
+  } edits[] = {{L"Second one", false, false}, {L"Third", false, false},
+               {L"Sixth", true, false}, {L"Sixth", false, true}};
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.title);
+    FILETIME written;
+    HANDLE h = CreateFileW(Ini().c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    GetFileTime(h, nullptr, nullptr, &written);
+    CloseHandle(h);
+    if (edit.readOnly) {
+      ASSERT_TRUE(SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_READONLY));
+    } else {
+      ASSERT_TRUE(testing_support::WriteTextFile(Ini(), head + L"Title=" + edit.title + L"\r\n"));
+    }
+    if (edit.laterWriteTime) {
+      ULARGE_INTEGER t = {{written.dwLowDateTime, written.dwHighDateTime}};
+      t.QuadPart += 20000000;  // two seconds
+      FILETIME later = {t.LowPart, t.HighPart};
+      h = CreateFileW(Ini().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(INVALID_HANDLE_VALUE, h);
+      ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &later));
+      CloseHandle(h);
+    }
+    ReadConfiguration(wpi_);
+    EXPECT_STREQ(edit.title, wpi_->ms_Title);
+    EXPECT_EQ(edit.readOnly ? TRUE : FALSE, wpi_->mb_IniReadOnly);
+  }
+  ASSERT_TRUE(SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_NORMAL));
+
+  // An edit of the same length with the write time put back: a new start
+  // (a new instance) sees it.
+  FILETIME written;
+  HANDLE h = CreateFileW(Ini().c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  GetFileTime(h, nullptr, nullptr, &written);
+  CloseHandle(h);
+  ASSERT_TRUE(testing_support::WriteTextFile(Ini(), head + L"Title=Fifth\r\n"));
+  h = CreateFileW(Ini().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &written));
+  CloseHandle(h);
+  LoaderInfo info = {};
+  info.hLoader = loader_;
+  WrappedPlugin* next = WrapperNew<WrappedPlugin>(&info);
+  ReadConfiguration(next);
+  EXPECT_STREQ(L"Fifth", next->ms_Title);
+  WrapperDelete(next);
+}

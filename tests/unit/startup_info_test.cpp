@@ -7,12 +7,14 @@
 
 #include "core/configuration.h"
 #include "core/module_state.h"
+#include "core/name_guid.h"
 #include "core/owned_blocks.h"
 #include "plugin/startup_info.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
 #include "input/key_names.h"
 #include "support/edge_page.h"
+#include "support/profile_calls.h"
 #include "support/temp_folder.h"
 
 using namespace kestrix;
@@ -106,6 +108,60 @@ TEST_F(StartupInfoTest, MenuGuidsAreWrittenOnceAndStable) {
   wpi_->mn_PluginMenuGuids = 0;
   far3::PluginInfo restarted = Ask();
   EXPECT_EQ(0, memcmp(&g1, &restarted.PluginMenu.Guids[1], sizeof(GUID)));
+}
+
+// The GUIDs of all three menus come with one read and one write of the
+// file; where the file cannot keep them, each menu's new keys get the GUIDs
+// derived from the loader's path and that menu's key.
+TEST_F(StartupInfoTest, AllMenusShareOneReadAndOneWrite) {
+  g_reported.PluginMenuStrings = kThree;
+  g_reported.PluginMenuStringsNumber = 2;
+  g_reported.DiskMenuStrings = kThree;
+  g_reported.DiskMenuStringsNumber = 1;
+  g_reported.PluginConfigStrings = kThree + 2;
+  g_reported.PluginConfigStringsNumber = 1;
+  {
+    testing_support::ProfileCalls calls;
+    ASSERT_TRUE(calls.Installed());
+    far3::PluginInfo pi = Ask();
+    EXPECT_EQ(1, calls.Reads());
+    EXPECT_EQ(1, calls.Writes());
+    ASSERT_EQ(2u, pi.PluginMenu.Count);
+    ASSERT_EQ(1u, pi.DiskMenu.Count);
+    ASSERT_EQ(1u, pi.PluginConfig.Count);
+    EXPECT_EQ(Text(pi.PluginMenu.Guids[1]), Key(L"PluginMenuGUID2"));
+    EXPECT_EQ(Text(pi.DiskMenu.Guids[0]), Key(L"DiskMenuGUID1"));
+    EXPECT_EQ(Text(pi.PluginConfig.Guids[0]), Key(L"PluginConfigGUID1"));
+    EXPECT_EQ(kThree + 2, pi.PluginConfig.Strings);
+  }
+
+  // A restart whose file cannot be written.
+  for (GUID** guids : {&wpi_->mp_PluginMenuGuids, &wpi_->mp_DiskMenuGuids,
+                       &wpi_->mp_PluginConfigGuids}) {
+    WrapperFree(*guids);
+    *guids = nullptr;
+  }
+  wpi_->mn_PluginMenuGuids = wpi_->mn_DiskMenuGuids = wpi_->mn_PluginConfigGuids = 0;
+  wcscpy(wpi_->ms_IniFile, folder_.file(L"kept-elsewhere.ini").c_str());
+  wpi_->mb_IniReadOnly = TRUE;
+  testing_support::ProfileCalls calls;
+  ASSERT_TRUE(calls.Installed());
+  far3::PluginInfo pi = Ask();
+  EXPECT_EQ(0, calls.Writes());
+  wchar_t loader[MAX_PATH];
+  ASSERT_NE(0u, LoaderPath(wpi_->mh_Loader, loader, MAX_PATH));
+  const struct {
+    const far3::PluginMenuItem& menu;
+    size_t item;
+    const wchar_t* key;
+  } derived[] = {{pi.PluginMenu, 0, L"PluginMenuGUID1"},
+                 {pi.PluginMenu, 1, L"PluginMenuGUID2"},
+                 {pi.DiskMenu, 0, L"DiskMenuGUID1"},
+                 {pi.PluginConfig, 0, L"PluginConfigGUID1"}};
+  for (const auto& d : derived) {
+    ASSERT_GT(d.menu.Count, d.item) << d.key;
+    EXPECT_EQ(Text(LoaderKeyGuid(loader, d.key)), Text(d.menu.Guids[d.item])) << d.key;
+  }
 }
 
 TEST_F(StartupInfoTest, BrokenMenuKeyIsReplacedAndGroupsUseTheirOwnKeys) {
