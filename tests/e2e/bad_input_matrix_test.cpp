@@ -234,6 +234,31 @@ Row ForeignPanel(const char* slot, const char* far2Export, intptr_t moduleAnswer
           }};
 }
 
+// The panel exports read their records as given: StructSize 0 or larger
+// than known reaches the module like any other record, once per call, and
+// nothing is written past the known record. What an export keeps for the
+// host until its next call (`keepsAnswer`) is replaced, not added to.
+template <typename T>
+Row SizeNotLookedAt(const char* slot, const char* far2Export, bool keepsAnswer = false) {
+  return {slot, "StructSize 0 and larger than known", [=](Matrix& m) {
+            HANDLE panel = m.OpenPanel();
+            ASSERT_NE(nullptr, panel);
+            T zero = Zero<T>();
+            zero.hPanel = panel;
+            Larger<T> larger;
+            larger.record.hPanel = panel;
+            int before = m.Calls(far2Export);
+            m.Export(slot, &zero);
+            const long held = m.LiveBlocks();
+            m.Export(slot, &larger.record);
+            EXPECT_EQ(before + 2, m.Calls(far2Export));
+            for (BYTE b : larger.more) EXPECT_EQ(0xEE, b) << "nothing written beyond the known record";
+            EXPECT_EQ(held, m.LiveBlocks());
+            m.ClosePanel(panel);
+            if (!keepsAnswer) m.ExpectNoBlockLeft();
+          }};
+}
+
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       // ---- 0 KestrinGetProcAddress, 1 KestrinGetOldProcAddress ---------------
@@ -631,6 +656,7 @@ const std::vector<Row>& Rows() {
          m.ClosePanel(panel);
        }},
       ForeignPanel<far3::OpenPanelInfo>("GetOpenPanelInfoW", "GetOpenPluginInfoW", kNoResult, false),
+      SizeNotLookedAt<far3::OpenPanelInfo>("GetOpenPanelInfoW", "GetOpenPluginInfoW", true),
 
       // ---- 18 MakeDirectoryW --------------------------------------------------------------
       NullRecord("MakeDirectoryW", "MakeDirectoryW", 0),
@@ -646,6 +672,7 @@ const std::vector<Row>& Rows() {
          m.ClosePanel(panel);
        }},
       ForeignPanel<far3::MakeDirectoryInfo>("MakeDirectoryW", "MakeDirectoryW", 1, true),
+      SizeNotLookedAt<far3::MakeDirectoryInfo>("MakeDirectoryW", "MakeDirectoryW"),
 
       // ---- 19 ProcessDialogEventW ---------------------------------------------------------
       NullRecord("ProcessDialogEventW", "ProcessDialogEventW", 0),
@@ -681,6 +708,7 @@ const std::vector<Row>& Rows() {
       // ---- 22 ProcessPanelEventW, 24 ProcessPanelInputW -----------------------------------
       NullRecord("ProcessPanelEventW", "ProcessEventW", 0),
       ForeignPanel<far3::ProcessPanelEventInfo>("ProcessPanelEventW", "ProcessEventW", 0, false),
+      SizeNotLookedAt<far3::ProcessPanelEventInfo>("ProcessPanelEventW", "ProcessEventW"),
       {"ProcessPanelEventW", "unknown event",
        [](Matrix& m) {
          HANDLE panel = m.OpenPanel();
@@ -692,6 +720,7 @@ const std::vector<Row>& Rows() {
        }},
       NullRecord("ProcessPanelInputW", "ProcessKeyW", 0),
       ForeignPanel<far3::ProcessPanelInputInfo>("ProcessPanelInputW", "ProcessKeyW", 0, true),
+      SizeNotLookedAt<far3::ProcessPanelInputInfo>("ProcessPanelInputW", "ProcessKeyW"),
       {"ProcessPanelInputW", "event that is neither key nor mouse",
        [](Matrix& m) {
          HANDLE panel = m.OpenPanel();
@@ -773,6 +802,7 @@ const std::vector<Row>& Rows() {
          m.ClosePanel(panel);
        }},
       ForeignPanel<far3::SetDirectoryInfo>("SetDirectoryW", "SetDirectoryW", 1, true),
+      SizeNotLookedAt<far3::SetDirectoryInfo>("SetDirectoryW", "SetDirectoryW"),
       NullRecord("SetFindListW", "SetFindListW", 0),
       {"SetFindListW", "count larger than the array",
        [](Matrix& m) {
