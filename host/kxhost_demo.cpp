@@ -306,8 +306,8 @@ void FinishSession(SimHost& host, HostedPlugin* plugin, HANDLE panel, const Sess
     return line.find(L")   GetPluginInfoW") != std::wstring::npos;
   });
   if (menusAsked)
-    Line(L"  (GetPluginInfoW indented under SetStartupInfoW is Kestrix asking the Far 2 plugin for its menus; "
-         L"Far 3's own call stands at the left.)");
+    Line(L"  (GetPluginInfoW indented under SetStartupInfoW is Kestrix asking the Far 2 plugin for its menus, "
+         L"not a call of Far 3.)");
   for (const std::wstring& line : trace) Line(L"  " + line);
   Line();
   PrintIni(folder, loader);
@@ -450,8 +450,18 @@ void RunFromCache(SimHost& host, const PluginFolder& folder, const std::wstring&
   Line(L"  Title         " + entry.global.Title);
   Line(L"  GUID          " + GuidText(entry.global.Guid));
   PrintMenu(L"Plugins menu (F11)", entry.info.PluginMenu);
-  bool loaded = GetModuleHandleW(path.c_str()) != nullptr;
-  Line(loaded ? L"  The module is loaded already." : L"  Not loaded yet: " + loader + L", Kestrix.dll and the Far 2 plugin.");
+  // What is in memory before the user chooses anything: nothing of it.
+  std::vector<std::wstring> modules = {loader, L"Kestrix.dll"};
+  std::wstring far2 = IniValue(folder, loader, L"PluginFile");
+  if (!far2.empty()) modules.push_back(far2);
+  std::wstring unloaded, loaded;
+  for (const std::wstring& name : modules)
+    (GetModuleHandleW(folder.File(name).c_str()) ? loaded : unloaded) += L" " + name;
+  if (!unloaded.empty()) Line(L"  Not loaded yet:" + unloaded);
+  if (!loaded.empty())
+    Line(L"  Still loaded from the first start:" + loaded + L" (this second start runs in the same process; "
+         L"Kestrix stays loaded for the life of a process, since its import hooks stay in place, and a real "
+         L"Far 3 that starts again is a new process)");
   // Far 3 reads the language file under the cached GUID.
   if (!session.messages.empty()) host.SetMessages(entry.global.Guid, session.messages);
 

@@ -316,6 +316,12 @@ void SimHost::SetResult(size_t index, long long result) {
   LeaveCriticalSection(&m_Lock);
 }
 
+void SimHost::SetResultText(size_t index, const wchar_t* text) {
+  EnterCriticalSection(&m_Lock);
+  if (index < m_Calls.size() && text) m_Calls[index].AddText("ResultText", text);
+  LeaveCriticalSection(&m_Lock);
+}
+
 bool SimHost::RunHandler(const HostCall& call, long long* result) {
   EnterCriticalSection(&m_Lock);
   auto it = m_Handlers.find(call.service);

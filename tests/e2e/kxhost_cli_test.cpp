@@ -208,6 +208,22 @@ TEST(KxhostCli, TheDemoTellsTheStoryWithNamesAndTexts) {
   EXPECT_TRUE(f5 != std::wstring::npos && f5 < ctrlA && ctrlA < close && close != std::wstring::npos) << keys.output;
 }
 
+// kxhost dialog tells the plugin's messages to its dialog with texts, not
+// pointers: the text DM_GETCONSTTEXTPTR pointed to is kept from the moment
+// it answered, since the dialog is gone when the story is printed.
+TEST(KxhostCli, DialogMessagesShowTextsNotPointers) {
+  ToolRun run = Kxhost(L"dialog --click 5 --type 2=build-01 --click 16 far2dialog.dll");
+  ASSERT_EQ(0, run.code) << run.output;
+  size_t messages = run.output.find(L"The plugin's messages to its dialog");
+  ASSERT_NE(std::wstring::npos, messages) << run.output;
+  std::wstring part = run.output.substr(messages, run.output.find(L"The plugin then shows") - messages);
+  EXPECT_TRUE(Contains(part, L"DM_GETCONSTTEXTPTR(4) -> \"8080\"")) << part;
+  EXPECT_TRUE(Contains(part, L"DM_LISTGETDATA(12) -> the host's copy of the item's data")) << part;
+  EXPECT_TRUE(Contains(part, L"DM_GETCHECK(5) -> 1")) << part;
+  EXPECT_FALSE(Contains(part, L"pointer")) << part;
+  EXPECT_TRUE(Contains(run.output, L"Name: build-01, port 8080")) << run.output;
+}
+
 // The text after `marker` up to the end of its line; empty when absent.
 std::wstring RestOfLine(const std::wstring& text, const std::wstring& marker, size_t from = 0) {
   size_t at = text.find(marker, from);
