@@ -44,16 +44,26 @@ long long Ptr(const void* p) { return static_cast<long long>(reinterpret_cast<UI
 // Every service: the call is recorded on entry (so nested calls keep their
 // order); a test's handler answers it, or else the built-in behaviour,
 // which gets the current host; the result is recorded on the way out.
-template <typename T, typename BuiltIn>
-T Answer(HostCall& call, BuiltIn builtIn) {
+// `then` runs after the built-in behaviour only (never after a test's
+// handler, whose answer may be any number), with the recorded call's index.
+template <typename T, typename BuiltIn, typename Then>
+T AnswerThen(HostCall& call, BuiltIn builtIn, Then then) {
   call.threadId = GetCurrentThreadId();
   SimHost* host = SimHost::Current();
   if (!host) return FromResult<T>(0, std::is_pointer<T>());
   size_t index = host->Record(call);
   long long result = 0;
-  if (!host->RunHandler(call, &result)) result = builtIn(*host);
+  if (!host->RunHandler(call, &result)) {
+    result = builtIn(*host);
+    then(*host, index, result);
+  }
   host->SetResult(index, result);
   return FromResult<T>(result, std::is_pointer<T>());
+}
+
+template <typename T, typename BuiltIn>
+T Answer(HostCall& call, BuiltIn builtIn) {
+  return AnswerThen<T>(call, builtIn, [](SimHost&, size_t, long long) {});
 }
 
 // A service without behaviour of its own answers a fixed value.
@@ -379,9 +389,13 @@ void WINAPI HostDialogFree(HANDLE hDlg) {
 intptr_t WINAPI HostSendDlgMessage(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void* Param2) {
   HostCall call = Call("SendDlgMessage");
   call.AddPtr("hDlg", hDlg).AddInt("Msg", Msg).AddInt("Param1", Param1).AddPtr("Param2", Param2);
-  return Answer<intptr_t>(call, [&](SimHost& host) {
-    return (long long)host.Dialogs().Send(hDlg, Msg, Param1, Param2);
-  });
+  return AnswerThen<intptr_t>(
+      call, [&](SimHost& host) { return (long long)host.Dialogs().Send(hDlg, Msg, Param1, Param2); },
+      [&](SimHost& host, size_t index, long long result) {
+        // The text lives in the dialog only as long as the dialog; keep what it said.
+        if (Msg == far3::DM_GETCONSTTEXTPTR && result)
+          host.SetResultText(index, reinterpret_cast<const wchar_t*>(static_cast<intptr_t>(result)));
+      });
 }
 
 intptr_t WINAPI HostDefDlgProc(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void* Param2) {

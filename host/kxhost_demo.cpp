@@ -61,8 +61,10 @@ const OptionTable& DemoOptions() {
        L"Keeps the fresh folder (it is removed at the end otherwise) and prints the command that runs it again.",
        L"--keep far2basic.dll", false},
       {L"again", nullptr,
-       L"Starts Far 3 a second time from the same folder, as a user does the next day: the GUIDs come back "
-       L"from the INI file.",
+       L"Starts Far 3 a second time from the same folder, as a user does the next day: Far 3 shows the menus "
+       L"from its plugin cache, loads the plugin only when the user opens its item and then calls "
+       L"GetGlobalInfoW, SetStartupInfoW and OpenW with the cached item GUID (no GetPluginInfoW); the GUIDs "
+       L"come back from the INI file.",
        L"--again far2basic.dll", false},
       {L"title", L"TEXT", L"A heading printed first (demo scenes name themselves with it).",
        L"--title \"A message box\" far2ui.dll", false},
@@ -253,85 +255,17 @@ struct Session {
   std::vector<std::wstring> keys;
 };
 
-void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& loader, const Session& session) {
+// The heading of one loader's part of the story.
+void AnnounceLoader(const std::wstring& loader) {
   Line();
   Line(L"--- " + loader + L" ---");
-  host.ClearTrace();
-  size_t mark = host.Calls().size();
+}
 
-  if (simhost::ReadModuleFile(folder.File(loader)).kind == simhost::ModuleKind::KestrixLoader)
-    Line(L"Far 3 starts, finds the Far 3 plugin module " + loader +
-         L" and loads it; the loader loads Kestrix.dll, which loads the Far 2 plugin.");
-  else
-    Line(L"Far 3 starts, finds the Far 3 plugin module " + loader + L" and loads it (a Far 3 plugin of its own).");
-  HostedPlugin* plugin = host.Load(folder.File(loader));
-  if (!plugin->Loaded()) {
-    Line(L"  Far 3 cannot load it: LoadLibraryExW failed with error " + std::to_wstring(plugin->loadError));
-    return;
-  }
-  simhost::ModuleFile file = simhost::ReadModuleFile(folder.File(loader));
-  std::wstring seen, hidden, absent;
-  for (const char* name : SimHost::KnownExports()) {
-    std::wstring wide = L" " + simhost::Widen(name);
-    if (plugin->HasExport(name))
-      seen += wide;
-    else if (file.Exports(name))
-      hidden += wide;
-    else
-      absent += wide;
-  }
-  Line(L"  Exports Far 3 sees (" + std::to_wstring(plugin->exports.size()) + L" of " +
-       std::to_wstring(SimHost::KnownExports().size()) + L"):" + seen);
-  if (!hidden.empty()) Line(L"  Hidden from Far 3, since the plugin cannot serve them:" + hidden);
-  if (!absent.empty()) Line(L"  Not in the module at all:" + absent);
-
-  Line();
-  Line(L"Far 3 asks who the plugin is (GetGlobalInfoW); Plugins configuration shows this.");
-  simhost::GlobalInfoCopy global = plugin->GetGlobalInfo();
-  // Far 3 reads the plugin's language file now; the demo's table stands in.
-  if (!session.messages.empty()) host.SetMessages(global.Guid, session.messages);
-  Line(L"  Title         " + global.Title);
-  Line(L"  Version       " + VersionText(global.Version));
-  Line(L"  Author        " + global.Author);
-  Line(L"  Description   " + global.Description);
-  Line(L"  MinFarVersion " + VersionText(global.MinFarVersion));
-  Line(L"  GUID          " + GuidText(global.Guid));
-  if (!session.messages.empty())
-    Line(L"  Language file: " + std::to_wstring(session.messages.size()) + L" messages for this GUID");
-  mark = PrintCallsSince(host, mark);
-
-  Line();
-  Line(L"Far 3 hands over its services (SetStartupInfoW); Kestrix gives the plugin the Far 2 ones.");
-  plugin->SetStartupInfo();
-  mark = PrintCallsSince(host, mark, L"The plugin asks the host, in order:");
-
-  Line();
-  Line(L"Far 3 asks for the menu items (GetPluginInfoW); their GUIDs are kept in the INI file.");
-  simhost::PluginInfoCopy info = plugin->GetPluginInfo();
-  Line(L"  Flags " + PluginFlagsText(info.Flags));
-  PrintMenu(L"Plugins menu (F11)", info.PluginMenu);
-  PrintMenu(L"Disks menu (Alt+F1)", info.DiskMenu);
-  PrintMenu(L"Plugins configuration", info.PluginConfig);
-  Line(L"  Command-line prefix " + (info.hasCommandPrefix ? Quote(info.CommandPrefix) : std::wstring(L"none")));
-  mark = PrintCallsSince(host, mark, L"The plugin asks the host, in order:");
-
-  Line();
-  size_t index = session.item >= 0 ? static_cast<size_t>(session.item) : 0;
-  HANDLE panel = nullptr;
-  if (index < info.PluginMenu.Guids.size()) {
-    GUID item = info.PluginMenu.Guids[index];
-    std::wstring text = index < info.PluginMenu.Strings.size() ? info.PluginMenu.Strings[index] : std::wstring();
-    Line(L"The user picks " + Quote(text) + L" in the plugins menu (F11).");
-    panel = plugin->Open(far3::OPEN_PLUGINSMENU, &item);
-    std::wstring result = panel ? L"panel handle " + Hex(reinterpret_cast<UINT_PTR>(panel))
-                                : std::wstring(L"nothing opened");
-    Line(L"  OpenW(" + simhost::OpenFromName(far3::OPEN_PLUGINSMENU) + L", item " + std::to_wstring(index) + L" " +
-         Quote(text) + L") -> " + result);
-    mark = PrintCallsSince(host, mark);
-  } else {
-    Line(L"The plugins menu has no item " + std::to_wstring(index) + L"; nothing is opened.");
-  }
-
+// What the user does once the plugin is open, and what follows until Far 3
+// quits: keys in the panel, closing it, ExitFARW, then Kestrix's trace of it
+// all and the INI file.
+void FinishSession(SimHost& host, HostedPlugin* plugin, HANDLE panel, const Session& session, size_t mark,
+                   const PluginFolder& folder, const std::wstring& loader) {
   if (panel) {
     for (const std::wstring& key : session.keys) {
       INPUT_RECORD record = {};
@@ -365,11 +299,210 @@ void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& lo
 
   Line();
   std::vector<std::wstring> trace = host.TraceLines();
-  Line(L"Kestrix's trace of all this (debugger output, one begin and one end line per call; " +
-       std::to_wstring(trace.size()) + L" lines):");
+  Line(L"Kestrix's trace of all this (" + std::to_wstring(trace.size()) +
+       L" lines of debugger output): per call a begin line and an -end- line, each with the plugin's file, "
+       L"the thread and the time; a call made inside another is indented under it.");
+  bool menusAsked = std::any_of(trace.begin(), trace.end(), [](const std::wstring& line) {
+    return line.find(L")   GetPluginInfoW") != std::wstring::npos;
+  });
+  if (menusAsked)
+    Line(L"  (GetPluginInfoW indented under SetStartupInfoW is Kestrix asking the Far 2 plugin for its menus, "
+         L"not a call of Far 3.)");
   for (const std::wstring& line : trace) Line(L"  " + line);
   Line();
   PrintIni(folder, loader);
+}
+
+// A start with no plugin cache: Far 3 loads the module and asks who the
+// plugin is, hands over its services and asks for the menu items, then
+// keeps the answers in its cache. The user then opens item `session.item`.
+void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& loader, const Session& session) {
+  host.ClearTrace();
+  size_t mark = host.Calls().size();
+  const std::wstring path = folder.File(loader);
+  SimHost::PluginCache().erase(path);
+
+  if (simhost::ReadModuleFile(path).kind == simhost::ModuleKind::KestrixLoader)
+    Line(L"Far 3 starts, finds the Far 3 plugin module " + loader +
+         L" and loads it; the loader loads Kestrix.dll, which loads the Far 2 plugin.");
+  else
+    Line(L"Far 3 starts, finds the Far 3 plugin module " + loader + L" and loads it (a Far 3 plugin of its own).");
+  HostedPlugin* plugin = host.Load(path);
+  if (!plugin->Loaded()) {
+    Line(L"  Far 3 cannot load it: LoadLibraryExW failed with error " + std::to_wstring(plugin->loadError));
+    return;
+  }
+  simhost::ModuleFile file = simhost::ReadModuleFile(path);
+  std::wstring seen, hidden, absent;
+  for (const char* name : SimHost::KnownExports()) {
+    std::wstring wide = L" " + simhost::Widen(name);
+    if (plugin->HasExport(name))
+      seen += wide;
+    else if (file.Exports(name))
+      hidden += wide;
+    else
+      absent += wide;
+  }
+  Line(L"  Exports Far 3 sees (" + std::to_wstring(plugin->exports.size()) + L" of " +
+       std::to_wstring(SimHost::KnownExports().size()) + L"):" + seen);
+  if (!hidden.empty()) Line(L"  Hidden from Far 3, since the plugin cannot serve them:" + hidden);
+  if (!absent.empty()) Line(L"  Not in the module at all:" + absent);
+
+  Line();
+  Line(L"Far 3 asks who the plugin is (GetGlobalInfoW); Plugins configuration shows this.");
+  simhost::GlobalInfoCopy global = plugin->GetGlobalInfo();
+  // Far 3 reads the plugin's language file now; the demo's table stands in.
+  if (!session.messages.empty()) host.SetMessages(global.Guid, session.messages);
+  Line(L"  Title         " + global.Title);
+  Line(L"  Version       " + VersionText(global.Version));
+  Line(L"  Author        " + global.Author);
+  Line(L"  Description   " + global.Description);
+  Line(L"  MinFarVersion " + VersionText(global.MinFarVersion));
+  Line(L"  GUID          " + GuidText(global.Guid));
+  if (!session.messages.empty())
+    Line(L"  Language file: " + std::to_wstring(session.messages.size()) + L" messages for this GUID");
+  mark = PrintCallsSince(host, mark);
+  if (!simhost::Far3AcceptsPlugin(global)) {
+    // Far 3 lets go of such a module at once, without ExitFARW.
+    Line(L"  Far 3 refuses the plugin: its title, description or author is empty. It unloads the module "
+         L"without calling ExitFARW.");
+    FreeLibrary(plugin->module);
+    plugin->module = nullptr;
+    return;
+  }
+
+  Line();
+  Line(L"Far 3 hands over its services (SetStartupInfoW); Kestrix gives the plugin the Far 2 ones and asks it "
+       L"for its menus.");
+  plugin->SetStartupInfo();
+  mark = PrintCallsSince(host, mark, L"The plugin asks the host, in order:");
+
+  Line();
+  Line(L"Far 3 asks for the menu items (GetPluginInfoW); their GUIDs are kept in the INI file.");
+  simhost::PluginInfoCopy info = plugin->GetPluginInfo();
+  Line(L"  Flags " + PluginFlagsText(info.Flags));
+  PrintMenu(L"Plugins menu (F11)", info.PluginMenu);
+  PrintMenu(L"Disks menu (Alt+F1)", info.DiskMenu);
+  PrintMenu(L"Plugins configuration", info.PluginConfig);
+  Line(L"  Command-line prefix " + (info.hasCommandPrefix ? Quote(info.CommandPrefix) : std::wstring(L"none")));
+  mark = PrintCallsSince(host, mark, L"The plugin asks the host, in order:");
+  SimHost::PluginCache()[path] = simhost::CachedPlugin{global, info};
+  Line(L"  Far 3 keeps who the plugin is and its menu items in its plugin cache.");
+
+  Line();
+  size_t index = session.item >= 0 ? static_cast<size_t>(session.item) : 0;
+  HANDLE panel = nullptr;
+  if (index < info.PluginMenu.Guids.size()) {
+    GUID item = info.PluginMenu.Guids[index];
+    std::wstring text = index < info.PluginMenu.Strings.size() ? info.PluginMenu.Strings[index] : std::wstring();
+    Line(L"The user picks " + Quote(text) + L" in the plugins menu (F11).");
+    panel = plugin->Open(far3::OPEN_PLUGINSMENU, &item);
+    std::wstring result = panel ? L"panel handle " + Hex(reinterpret_cast<UINT_PTR>(panel))
+                                : std::wstring(L"nothing opened");
+    Line(L"  OpenW(" + simhost::OpenFromName(far3::OPEN_PLUGINSMENU) + L", item " + std::to_wstring(index) + L" " +
+         Quote(text) + L") -> " + result);
+    mark = PrintCallsSince(host, mark);
+  } else {
+    Line(L"The plugins menu has no item " + std::to_wstring(index) + L"; nothing is opened.");
+  }
+  FinishSession(host, plugin, panel, session, mark, folder, loader);
+}
+
+// The value of `key` in the INI file's [Plugin] section, as text; empty
+// when the file or the key is not there.
+std::wstring IniValue(const PluginFolder& folder, const std::wstring& loader, const std::wstring& key) {
+  std::wstring ini = simhost::IniNameFor(loader);
+  if (!folder.Exists(ini)) return std::wstring();
+  wchar_t value[128] = {};
+  GetPrivateProfileStringW(L"Plugin", key.c_str(), L"", value, 128, folder.File(ini).c_str());
+  return value;
+}
+
+// Braces and case aside, the same GUID text.
+bool SameGuidText(std::wstring a, std::wstring b) {
+  auto plain = [](std::wstring& text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](wchar_t c) { return c == L'{' || c == L'}'; }),
+               text.end());
+    for (wchar_t& c : text) c = static_cast<wchar_t>(towupper(c));
+  };
+  plain(a);
+  plain(b);
+  return !a.empty() && a == b;
+}
+
+// A start with the plugin cache filled, as Far 3 starts on every day after
+// the first: the menus come from the cache, and the module is loaded only
+// when the user opens one of its items.
+void RunFromCache(SimHost& host, const PluginFolder& folder, const std::wstring& loader, const Session& session) {
+  const std::wstring path = folder.File(loader);
+  auto cached = SimHost::PluginCache().find(path);
+  if (cached == SimHost::PluginCache().end()) {
+    Line(L"Far 3 has nothing in its plugin cache for " + loader + L", so it starts it as the first time.");
+    RunLoader(host, folder, loader, session);
+    return;
+  }
+  const simhost::CachedPlugin entry = cached->second;
+  host.ClearTrace();
+  size_t mark = host.Calls().size();
+
+  Line(L"Far 3 starts and finds " + loader + L" in its plugin cache: it shows the plugin and its menu items "
+       L"from there, without loading the module.");
+  Line(L"  Title         " + entry.global.Title);
+  Line(L"  GUID          " + GuidText(entry.global.Guid));
+  PrintMenu(L"Plugins menu (F11)", entry.info.PluginMenu);
+  // What is in memory before the user chooses anything: nothing of it.
+  std::vector<std::wstring> modules = {loader, L"Kestrix.dll"};
+  std::wstring far2 = IniValue(folder, loader, L"PluginFile");
+  if (!far2.empty()) modules.push_back(far2);
+  std::wstring unloaded, loaded;
+  for (const std::wstring& name : modules)
+    (GetModuleHandleW(folder.File(name).c_str()) ? loaded : unloaded) += L" " + name;
+  if (!unloaded.empty()) Line(L"  Not loaded yet:" + unloaded);
+  if (!loaded.empty())
+    Line(L"  Still loaded from the first start:" + loaded + L" (this second start runs in the same process; "
+         L"Kestrix stays loaded for the life of a process, since its import hooks stay in place, and a real "
+         L"Far 3 that starts again is a new process)");
+  // Far 3 reads the language file under the cached GUID.
+  if (!session.messages.empty()) host.SetMessages(entry.global.Guid, session.messages);
+
+  Line();
+  size_t index = session.item >= 0 ? static_cast<size_t>(session.item) : 0;
+  if (index >= entry.info.PluginMenu.Guids.size()) {
+    Line(L"The plugins menu has no item " + std::to_wstring(index) + L"; nothing is loaded or opened.");
+    return;
+  }
+  const GUID item = entry.info.PluginMenu.Guids[index];
+  std::wstring text = index < entry.info.PluginMenu.Strings.size() ? entry.info.PluginMenu.Strings[index]
+                                                                   : std::wstring();
+  Line(L"The user picks " + Quote(text) + L" in the plugins menu (F11). Only now Far 3 loads " + loader +
+       L" and calls GetGlobalInfoW, SetStartupInfoW and OpenW with the item's GUID from its cache; it does not "
+       L"ask for the menus again (no GetPluginInfoW).");
+  HostedPlugin* plugin = nullptr;
+  HANDLE panel = host.OpenFromCache(path, index, &plugin);
+  if (!plugin || !plugin->Loaded()) {
+    if (plugin && plugin->loadError)
+      Line(L"  Far 3 cannot load it: LoadLibraryExW failed with error " + std::to_wstring(plugin->loadError));
+    else
+      Line(L"  Far 3 refuses the plugin now: its title, description or author is empty.");
+    PrintCallsSince(host, mark);
+    return;
+  }
+  std::wstring result = panel ? L"panel handle " + Hex(reinterpret_cast<UINT_PTR>(panel))
+                              : std::wstring(L"nothing opened");
+  Line(L"  OpenW(" + simhost::OpenFromName(far3::OPEN_PLUGINSMENU) + L", item GUID " + GuidText(item) + L" " +
+       Quote(text) + L") -> " + result);
+  mark = PrintCallsSince(host, mark);
+
+  // Kestrix gives the item the GUID it wrote into the INI file on the first
+  // start; that is the one Far 3 has cached.
+  std::wstring iniGuid = IniValue(folder, loader, L"GUID");
+  std::wstring iniItem = IniValue(folder, loader, L"PluginMenuGUID" + std::to_wstring(index + 1));
+  bool same = SameGuidText(iniGuid, GuidText(entry.global.Guid)) && SameGuidText(iniItem, GuidText(item));
+  Line(same ? L"  The plugin's GUID and the item's GUID in the INI file are those Far 3 cached: the plugin keeps "
+              L"its settings and macros."
+            : L"  The GUIDs in the INI file (GUID=" + iniGuid + L", PluginMenuGUID" + std::to_wstring(index + 1) +
+                  L"=" + iniItem + L") differ from those Far 3 cached.");
+  FinishSession(host, plugin, panel, session, mark, folder, loader);
 }
 
 std::wstring FullPath(const std::wstring& path) {
@@ -522,15 +655,21 @@ int RunDemo(const ParsedArgs& args) {
       loaders.push_back(loader);
     }
   }
-  for (const std::wstring& loader : loaders) RunLoader(*host, *folder, loader, session);
+  for (const std::wstring& loader : loaders) {
+    AnnounceLoader(loader);
+    RunLoader(*host, *folder, loader, session);
+  }
 
   if (args.Has(L"again")) {
     host.reset();  // every plugin exits and is unloaded
     host.reset(new SimHost);
     script(*host);
     Line();
-    Line(L"=== Far 3 starts again from the same folder: the GUIDs come back from the INI file ===");
-    for (const std::wstring& loader : loaders) RunLoader(*host, *folder, loader, session);
+    Line(L"=== Far 3 starts again from the same folder, with its plugin cache filled ===");
+    for (const std::wstring& loader : loaders) {
+      AnnounceLoader(loader);
+      RunFromCache(*host, *folder, loader, session);
+    }
   }
 
   Line();

@@ -247,10 +247,13 @@ int RunDialog(const ParsedArgs& args) {
       if (calls[i].service != "SendDlgMessage") continue;
       long long msg = calls[i].Int("Msg");
       const wchar_t* name = Far3MessageName(msg);
-      bool pointer = msg == far3::DM_GETCONSTTEXTPTR || msg == far3::DM_LISTGETDATA;
+      std::wstring result = std::to_wstring(calls[i].result);
+      if (msg == far3::DM_GETCONSTTEXTPTR)
+        result = calls[i].HasText("ResultText") ? L"\"" + calls[i].Text("ResultText") + L"\"" : L"no text";
+      else if (msg == far3::DM_LISTGETDATA)
+        result = calls[i].result ? L"the host's copy of the item's data" : L"no data";
       Line(L"  " + (name ? std::wstring(name) : L"message " + std::to_wstring(msg)) + L"(" +
-           std::to_wstring(calls[i].Int("Param1")) + L") -> " +
-           (pointer ? std::wstring(L"a pointer to the host's copy") : std::to_wstring(calls[i].result)));
+           std::to_wstring(calls[i].Int("Param1")) + L") -> " + result);
       ++shown;
     }
     if (!shown) Line(L"  (none)");

@@ -16,32 +16,54 @@ std::wstring TempRoot() {
   return root + L"kestrix-host";
 }
 
-bool RemoveTree(const std::wstring& path) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring full = path + L"\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(full);
-      } else {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-          SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(full.c_str());
-      }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
-  return RemoveDirectoryW(path.c_str()) != 0;
-}
-
 // Every folder holds a lock file its owner keeps open without delete
 // sharing; a folder whose lock file can be deleted has no live owner.
 const wchar_t kLockFile[] = L".kestrix-host-lock";
 // A kept folder (the demo's) is never removed by someone else.
 const wchar_t kKeepFile[] = L".kestrix-host-keep";
+
+// Everything in a folder but the file named `keep` (its lock file, which
+// its owner still holds open).
+void RemoveContents(const std::wstring& path, const wchar_t* keep = nullptr);
+
+bool RemoveTree(const std::wstring& path) {
+  RemoveContents(path);
+  return RemoveDirectoryW(path.c_str()) != 0;
+}
+
+void RemoveContents(const std::wstring& path, const wchar_t* keep) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = data.cFileName;
+    if (name == L"." || name == L".." || (keep && name == keep)) continue;
+    std::wstring full = path + L"\\" + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveTree(full);
+    } else {
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(full.c_str());
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+// A folder without a lock file is stale only when it has not changed for
+// longer than any owner takes between making the folder and its lock file
+// (the last write time: Wine cannot set or keep a creation time).
+bool OlderThanAMinute(const std::wstring& folder) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data)) return false;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER made, current;
+  made.LowPart = data.ftLastWriteTime.dwLowDateTime;
+  made.HighPart = data.ftLastWriteTime.dwHighDateTime;
+  current.LowPart = now.dwLowDateTime;
+  current.HighPart = now.dwHighDateTime;
+  return current.QuadPart > made.QuadPart && current.QuadPart - made.QuadPart > 60ull * 10000000ull;
+}
 
 void RemoveStaleFolders(const std::wstring& root) {
   WIN32_FIND_DATAW data;
@@ -54,7 +76,11 @@ void RemoveStaleFolders(const std::wstring& root) {
     std::wstring folder = root + L"\\" + name;
     if (GetFileAttributesW((folder + L"\\" + kKeepFile).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
     std::wstring lock = folder + L"\\" + kLockFile;
-    if (GetFileAttributesW(lock.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(lock.c_str())) continue;
+    if (GetFileAttributesW(lock.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      if (!DeleteFileW(lock.c_str())) continue;  // its owner is alive
+    } else if (!OlderThanAMinute(folder)) {
+      continue;  // its owner may be about to make the lock file
+    }
     RemoveTree(folder);
   } while (FindNextFileW(find, &data));
   FindClose(find);
@@ -207,12 +233,25 @@ void PluginFolder::ReleaseModules() const {
 }
 
 bool PluginFolder::Remove() {
-  if (m_Lock != INVALID_HANDLE_VALUE) {
-    CloseHandle(m_Lock);
+  if (m_Path.empty() || m_Lock == INVALID_HANDLE_VALUE) {
+    if (m_Lock != INVALID_HANDLE_VALUE) CloseHandle(m_Lock);
     m_Lock = INVALID_HANDLE_VALUE;
+    bool gone = m_Path.empty() || RemoveTree(m_Path);
+    if (gone) m_Path.clear();
+    return gone;
   }
-  if (m_Path.empty()) return true;
-  bool gone = RemoveTree(m_Path);
+  // Emptied while the lock still tells other processes the folder is in
+  // use. Once the lock is closed another process may take the folder for
+  // stale and remove it at the same moment: gone is gone, whoever removed it.
+  RemoveContents(m_Path, kLockFile);
+  CloseHandle(m_Lock);
+  m_Lock = INVALID_HANDLE_VALUE;
+  bool gone = false;
+  for (int attempt = 0; attempt < 25 && !gone; ++attempt) {
+    if (attempt) Sleep(20);
+    DeleteFileW(File(kLockFile).c_str());
+    gone = RemoveDirectoryW(m_Path.c_str()) || GetFileAttributesW(m_Path.c_str()) == INVALID_FILE_ATTRIBUTES;
+  }
   if (gone) m_Path.clear();
   return gone;
 }

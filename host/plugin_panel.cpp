@@ -27,6 +27,54 @@ std::wstring Num(long long v) { return std::to_wstring(v); }
 
 std::wstring HandleText(HANDLE h) { return Hex(reinterpret_cast<UINT_PTR>(h)); }
 
+// What an OpenW answered, as Far 3 takes it.
+std::wstring OpenedText(HANDLE h) {
+  if (!h) return L"nothing opened";
+  if (h == INVALID_HANDLE_VALUE) return L"PANEL_STOP (the plugin dealt with it itself), nothing opened";
+  return L"panel handle " + HandleText(h);
+}
+
+// OpenPanelInfo flags by name; bits without a name stay in hex.
+std::wstring OpenPanelFlagsText(unsigned long long flags) {
+  static const struct {
+    unsigned long long bit;
+    const wchar_t* name;
+  } kNames[] = {{far3::OPIF_DISABLEFILTER, L"DISABLEFILTER"},
+                {far3::OPIF_DISABLESORTGROUPS, L"DISABLESORTGROUPS"},
+                {far3::OPIF_DISABLEHIGHLIGHTING, L"DISABLEHIGHLIGHTING"},
+                {far3::OPIF_ADDDOTS, L"ADDDOTS"},
+                {far3::OPIF_RAWSELECTION, L"RAWSELECTION"},
+                {far3::OPIF_REALNAMES, L"REALNAMES"},
+                {far3::OPIF_SHOWNAMESONLY, L"SHOWNAMESONLY"},
+                {far3::OPIF_SHOWRIGHTALIGNNAMES, L"SHOWRIGHTALIGNNAMES"},
+                {far3::OPIF_SHOWPRESERVECASE, L"SHOWPRESERVECASE"},
+                {far3::OPIF_COMPAREFATTIME, L"COMPAREFATTIME"},
+                {far3::OPIF_EXTERNALGET, L"EXTERNALGET"},
+                {far3::OPIF_EXTERNALPUT, L"EXTERNALPUT"},
+                {far3::OPIF_EXTERNALDELETE, L"EXTERNALDELETE"},
+                {far3::OPIF_EXTERNALMKDIR, L"EXTERNALMKDIR"},
+                {far3::OPIF_USEATTRHIGHLIGHTING, L"USEATTRHIGHLIGHTING"},
+                {far3::OPIF_USECRC32, L"USECRC32"},
+                {far3::OPIF_USEFREESIZE, L"USEFREESIZE"},
+                {far3::OPIF_SHORTCUT, L"SHORTCUT"}};
+  std::wstring text;
+  for (const auto& entry : kNames)
+    if (flags & entry.bit) {
+      text += (text.empty() ? L"" : L"|") + std::wstring(entry.name);
+      flags &= ~entry.bit;
+    }
+  if (flags) text += (text.empty() ? L"" : L"|") + Hex(flags);
+  return text.empty() ? L"none" : text;
+}
+
+std::wstring PanelEventName(intptr_t event) {
+  static const wchar_t* const kNames[] = {L"FE_CHANGEVIEWMODE", L"FE_REDRAW",  L"FE_IDLE",
+                                          L"FE_CLOSE",          L"FE_BREAK",   L"FE_COMMAND",
+                                          L"FE_GOTFOCUS",       L"FE_KILLFOCUS"};
+  if (event >= 0 && event < static_cast<intptr_t>(sizeof(kNames) / sizeof(kNames[0]))) return kNames[event];
+  return L"event " + Num(event);
+}
+
 std::vector<std::wstring> Split(const std::wstring& text, wchar_t sep) {
   std::vector<std::wstring> parts;
   size_t start = 0;
@@ -214,7 +262,7 @@ bool PluginPanel::Refresh() {
   m_Plugin->Call("GetOpenPanelInfoW", &info);
   m_Description = CopyDescription(info);
   Log(L"GetOpenPanelInfoW -> title \"" + m_Description.title + L"\", flags " +
-      Hex(m_Description.flags));
+      OpenPanelFlagsText(m_Description.flags));
   if (m_ViewMode < 0) {
     intptr_t start = m_Description.startPanelMode;
     m_ViewMode = (start >= L'0' && start <= L'9') ? (int)(start - L'0') : 0;
@@ -331,7 +379,7 @@ intptr_t PluginPanel::Input(const INPUT_RECORD& record) {
 intptr_t PluginPanel::Event(intptr_t event, void* param) {
   far3::ProcessPanelEventInfo ev = {sizeof(ev), event, param, m_Handle};
   intptr_t r = m_Plugin->Call("ProcessPanelEventW", &ev);
-  Log(L"ProcessPanelEventW(" + Num(event) + L") -> " + Num(r));
+  Log(L"ProcessPanelEventW(" + PanelEventName(event) + L") -> " + Num(r));
   return r;
 }
 
@@ -556,7 +604,7 @@ std::vector<std::wstring> PanelSession::CallTexts() const {
 
 PluginPanel* PanelSession::OpenFromPluginsMenu(HostedPlugin* plugin, const GUID* item) {
   HANDLE h = plugin->Open(far3::OPEN_PLUGINSMENU, item);
-  LogCall(L"OpenW(OPEN_PLUGINSMENU) -> " + HandleText(h));
+  LogCall(L"OpenW(OPEN_PLUGINSMENU) -> " + OpenedText(h));
   if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
   m_Panels.push_back(std::unique_ptr<PluginPanel>(new PluginPanel(this, plugin, h)));
   Top()->Refresh();
@@ -565,7 +613,7 @@ PluginPanel* PanelSession::OpenFromPluginsMenu(HostedPlugin* plugin, const GUID*
 
 PluginPanel* PanelSession::OpenFindList(HostedPlugin* plugin, const std::vector<std::wstring>& found) {
   HANDLE h = plugin->Open(far3::OPEN_FINDLIST, nullptr);
-  LogCall(L"OpenW(OPEN_FINDLIST) -> " + HandleText(h));
+  LogCall(L"OpenW(OPEN_FINDLIST) -> " + OpenedText(h));
   if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
   std::vector<far3::PluginPanelItem> items(found.size());
   for (size_t i = 0; i < found.size(); ++i) {
@@ -606,7 +654,8 @@ PluginPanel* PanelSession::AnalyseAndOpen(const std::wstring& path) {
     bool found = false;
     HANDLE h = reinterpret_cast<HANDLE>(p->Call("AnalyseW", &info, &found));
     if (!found) continue;
-    LogCall(L"AnalyseW(" + LeafName(path) + L") of " + LeafName(p->path) + L" -> " + HandleText(h));
+    LogCall(L"AnalyseW(" + LeafName(path) + L") of " + LeafName(p->path) + L" -> " + HandleText(h) +
+            (h ? L", it takes the file" : L", not a file it opens"));
     if (h) candidates.push_back({p, h});
   }
   if (candidates.empty()) return nullptr;
@@ -619,7 +668,7 @@ PluginPanel* PanelSession::AnalyseAndOpen(const std::wstring& path) {
   }
   far3::OpenAnalyseInfo oa = {sizeof(oa), &info, candidates[0].handle};
   HANDLE h = candidates[0].plugin->Open(far3::OPEN_ANALYSE, nullptr, reinterpret_cast<intptr_t>(&oa));
-  LogCall(L"OpenW(OPEN_ANALYSE) of " + LeafName(candidates[0].plugin->path) + L" -> " + HandleText(h));
+  LogCall(L"OpenW(OPEN_ANALYSE) of " + LeafName(candidates[0].plugin->path) + L" -> " + OpenedText(h));
   if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
   m_Panels.push_back(std::unique_ptr<PluginPanel>(new PluginPanel(this, candidates[0].plugin, h)));
   Top()->Refresh();

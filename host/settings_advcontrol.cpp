@@ -27,8 +27,40 @@ far3::FarColor FourBit(int foreground, int background) {
 }  // namespace
 
 HostConsole::HostConsole(SimHost& host) : m_Host(host) {
+  InitializeCriticalSection(&m_SynchroLock);
   // A fixed pattern, so a test can tell every entry from its neighbours.
   for (size_t i = 0; i < kPaletteSize; ++i) m_Palette.push_back(FourBit((int)(i % 16), (int)((i / 16) % 16)));
+}
+
+HostConsole::~HostConsole() { DeleteCriticalSection(&m_SynchroLock); }
+
+std::vector<void*> HostConsole::SynchroParams() const {
+  EnterCriticalSection(&m_SynchroLock);
+  std::vector<void*> params = m_Synchro;
+  LeaveCriticalSection(&m_SynchroLock);
+  return params;
+}
+
+size_t HostConsole::DeliverSynchroEvents() {
+  size_t delivered = 0;
+  for (;;) {
+    // Taken one at a time: an event may ask for the next one.
+    EnterCriticalSection(&m_SynchroLock);
+    bool pending = m_SynchroDelivered < m_Synchro.size();
+    void* param = pending ? m_Synchro[m_SynchroDelivered] : nullptr;
+    GUID from = pending ? m_SynchroFrom[m_SynchroDelivered] : GUID();
+    if (pending) ++m_SynchroDelivered;
+    LeaveCriticalSection(&m_SynchroLock);
+    if (!pending) return delivered;
+    for (const std::unique_ptr<HostedPlugin>& plugin : m_Host.Plugins()) {
+      if (!plugin->Loaded() || !plugin->started || plugin->exited || !SameGuid(plugin->guid, from)) continue;
+      far3::ProcessSynchroEventInfo event = {sizeof(event), far3::SE_COMMONSYNCHRO, param};
+      bool found = false;
+      plugin->Call("ProcessSynchroEventW", &event, &found);
+      if (found) ++delivered;
+      break;
+    }
+  }
 }
 
 intptr_t HostConsole::WindowInfo(far3::WindowInfo* info) {
@@ -118,7 +150,12 @@ intptr_t HostConsole::Control(const GUID* PluginId, intptr_t Command, intptr_t P
       ++m_Redraws;
       return TRUE;
     case far3::ACTL_SYNCHRO:
+      // Far 3 queues the request for the plugin that asked.
+      if (!PluginId) return FALSE;
+      EnterCriticalSection(&m_SynchroLock);
       m_Synchro.push_back(Param2);
+      m_SynchroFrom.push_back(*PluginId);
+      LeaveCriticalSection(&m_SynchroLock);
       return TRUE;
     case far3::ACTL_SETPROGRESSSTATE:
       m_ProgressState = Param1;

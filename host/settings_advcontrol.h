@@ -5,7 +5,9 @@
 // cursor. Values are read from where Far 3 build 3000 reads them: the
 // window number of ACTL_SETCURRENTWINDOW, the progress state and the exit
 // code of ACTL_QUIT from Param1, every record from Param2 and checked by
-// its StructSize.
+// its StructSize. Synchronisation requests are queued from any thread and
+// delivered, as Far 3 does from its main loop, by DeliverSynchroEvents on
+// the thread that calls it.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +25,9 @@ class HostConsole {
   static constexpr size_t kPaletteSize = 146;
 
   explicit HostConsole(SimHost& host);
+  ~HostConsole();
+  HostConsole(const HostConsole&) = delete;
+  HostConsole& operator=(const HostConsole&) = delete;
 
   intptr_t Control(const GUID* PluginId, intptr_t Command, intptr_t Param1, void* Param2);
 
@@ -34,7 +39,13 @@ class HostConsole {
   const INPUT_RECORD& KeyWaitedFor() const { return m_KeyWaitedFor; }
   int Redraws() const { return m_Redraws; }
   int Commits() const { return m_Commits; }
-  const std::vector<void*>& SynchroParams() const { return m_Synchro; }
+  // Every synchronisation request so far, delivered or not, in order.
+  std::vector<void*> SynchroParams() const;
+  // Each request not delivered yet goes, in order, to ProcessSynchroEventW
+  // (SE_COMMONSYNCHRO, its Param) of the started plugin whose GUID asked
+  // for it; a request of no such plugin is dropped, as Far 3 drops it.
+  // Returns the number of events delivered.
+  size_t DeliverSynchroEvents();
   intptr_t ProgressState() const { return m_ProgressState; }
   bool HasProgressValue() const { return m_HasProgress; }
   const far3::ProgressValue& Progress() const { return m_Progress; }
@@ -51,7 +62,10 @@ class HostConsole {
   bool m_Waited = false, m_WaitedAny = false;
   INPUT_RECORD m_KeyWaitedFor = {};
   int m_Redraws = 0, m_Commits = 0;
+  mutable CRITICAL_SECTION m_SynchroLock;
   std::vector<void*> m_Synchro;
+  std::vector<GUID> m_SynchroFrom;
+  size_t m_SynchroDelivered = 0;
   intptr_t m_ProgressState = 0;
   bool m_HasProgress = false;
   far3::ProgressValue m_Progress = {};

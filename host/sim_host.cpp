@@ -74,6 +74,7 @@ GlobalInfoCopy HostedPlugin::GetGlobalInfo() {
   copy.MinFarVersion = info.MinFarVersion;
   copy.Version = info.Version;
   copy.Guid = info.Guid;
+  guid = info.Guid;
   copy.hasTitle = info.Title != nullptr;
   copy.hasDescription = info.Description != nullptr;
   copy.hasAuthor = info.Author != nullptr;
@@ -312,6 +313,12 @@ size_t SimHost::Record(const HostCall& call) {
 void SimHost::SetResult(size_t index, long long result) {
   EnterCriticalSection(&m_Lock);
   if (index < m_Calls.size()) m_Calls[index].result = result;
+  LeaveCriticalSection(&m_Lock);
+}
+
+void SimHost::SetResultText(size_t index, const wchar_t* text) {
+  EnterCriticalSection(&m_Lock);
+  if (index < m_Calls.size() && text) m_Calls[index].AddText("ResultText", text);
   LeaveCriticalSection(&m_Lock);
 }
 

@@ -60,6 +60,7 @@ struct HostedPlugin {
   far3::PluginStartupInfo startupInfo = {};
   bool started = false;  // SetStartupInfoW was called
   bool exited = false;   // ExitFARW was called
+  GUID guid = {};        // what its GetGlobalInfoW last said
 
   bool Loaded() const { return module != nullptr; }
   bool HasExport(const char* name) const;
@@ -174,6 +175,9 @@ class SimHost {
   // --- used by the service functions ----------------------------------------
   size_t Record(const HostCall& call);
   void SetResult(size_t index, long long result);
+  // The text a pointer result pointed to when the call returned, kept with
+  // the call as its "ResultText".
+  void SetResultText(size_t index, const wchar_t* text);
   bool RunHandler(const HostCall& call, long long* result);
   intptr_t NextMessageAnswer();
   MenuAnswer NextMenuAnswer();

@@ -36,6 +36,16 @@ for run in "${runs[@]}"; do
     echo "heapcheck: $name: Wine reports heap faults:" >&2
     printf '%s\n' "$reports" | head -20 >&2
     failed=1
+  elif [ $rc -ne 0 ] && crash="$(grep -m1 -E '^wine: Unhandled' "$log")"; then
+    # Wine ends a program that faults with the low byte of the exception
+    # code as its exit code (0xC000008F: 143); its line names the code.
+    echo "heapcheck: $name: exit $rc: $crash (log: $log)" >&2
+    tail -20 "$log" >&2
+    failed=1
+  elif [ $rc -gt 128 ] && [ $rc -lt 160 ]; then
+    echo "heapcheck: $name: exit $rc: stopped by signal $((rc - 128)) from outside before it finished (log: $log)" >&2
+    tail -20 "$log" >&2
+    failed=1
   elif [ $rc -ne 0 ]; then
     echo "heapcheck: $name: exit $rc under heap checking (log: $log)" >&2
     tail -20 "$log" >&2

@@ -20,6 +20,8 @@ namespace {
 // DialogFree; only such handles are ever read as wrappers.
 const OwnedKind kDialogHandles = {L"dialog handle"};
 size_t g_LiveDialogs = 0;
+// Every live wrapper, newest first.
+DialogWrapper* g_FirstLiveDialog = nullptr;
 
 // Addresses of the last wrappers freed, so a message to a freed handle is
 // answered here instead of reaching the host as if it were one of its
@@ -37,10 +39,19 @@ void RegisterDialog(DialogWrapper* d) {
   HandOutBlock(kDialogHandles, d);
   ++g_LiveDialogs;
   ForgetFreed(d);
+  d->mp_NextLive = g_FirstLiveDialog;
+  g_FirstLiveDialog = d;
 }
 
 void UnregisterDialog(DialogWrapper* d) {
   if (TakeBackBlock(kDialogHandles, d)) --g_LiveDialogs;
+  for (DialogWrapper** link = &g_FirstLiveDialog; *link; link = &(*link)->mp_NextLive) {
+    if (*link == d) {
+      *link = d->mp_NextLive;
+      break;
+    }
+  }
+  d->mp_NextLive = nullptr;
   g_FreedDialogs[g_FreedNext] = d;
   g_FreedNext = (g_FreedNext + 1) % kFreedRing;
 }
@@ -162,6 +173,18 @@ DialogWrapper* WrapperOfHostDialog(HANDLE hDlg3) {
 }
 
 size_t LiveDialogWrappers() { return g_LiveDialogs; }
+
+void FreeInstanceDialogs(WrappedPlugin* wpi) {
+  DialogWrapper** link = &g_FirstLiveDialog;
+  while (*link) {
+    DialogWrapper* d = *link;
+    if (d->wpi == wpi && !d->mn_Running) {
+      DestroyDialog(d);  // unlinks d: *link is now the next one
+      continue;
+    }
+    link = &d->mp_NextLive;
+  }
+}
 
 HANDLE WINAPI DialogInit(WrappedPlugin* wpi, INT_PTR PluginNumber, int X1, int Y1, int X2, int Y2,
                          const wchar_t* HelpTopic, far2::FarDialogItem* Item,

@@ -58,6 +58,9 @@ class DialogWrapper {
   // DialogFree came while the dialog was running: the record goes when the
   // run ends, and the plugin's procedure hears nothing more.
   bool mb_FreePending;
+  // The next live wrapper of the module (any instance), for the sweep at
+  // the end of an instance.
+  DialogWrapper* mp_NextLive;
 };
 
 // The host's DialogInit answers INVALID_HANDLE_VALUE (or null) when it
@@ -74,6 +77,12 @@ bool IsFreedDialogWrapper(const void* handle);
 DialogWrapper* WrapperOfHostDialog(HANDLE hDlg3);
 // Live wrappers of all instances (for leak checks).
 size_t LiveDialogWrappers();
+
+// The end of an instance: every dialog it made and never freed goes, its
+// host dialog freed through the host's DialogFree and both map entries
+// erased, so nothing of it outlives the instance. A dialog whose run is
+// still on the stack is left to that run.
+void FreeInstanceDialogs(WrappedPlugin* wpi);
 
 // The psi2 members, as the entry slots call them. DialogInit answers
 // INVALID_HANDLE_VALUE when it cannot make the record; DialogRun answers -1

@@ -239,8 +239,12 @@ void Far3PanelInfoToFar2(const far3::PanelInfo& from, far2::PanelInfo& to) {
 bool PackFar2PanelItem(const far3::PluginPanelItem& from, far2::PluginPanelItem* to,
                        size_t capacity) {
   if (capacity < sizeof(far2::PluginPanelItem)) return false;
-  // The module's UserData and Reserved stay as the module left them.
+  // The item carries its user data, as Far 2 filled it: a library reading
+  // the items of its own panel gets back the value it listed them with, and
+  // a PPIF_USERDATA block as the host's copy of it (valid while the host
+  // keeps the item). Reserved stays as the module left it.
   Far3PanelItemToFar2(&from, to);
+  Far3UserDataToFar2(&from, to);
   ItemPacker packer = {reinterpret_cast<BYTE*>(to), sizeof(far2::PluginPanelItem), capacity};
   to->FindData.lpwszFileName = packer.Put(from.FileName);
   to->FindData.lpwszAlternateFileName = packer.Put(from.AlternateFileName);

@@ -21,9 +21,9 @@ int Far3PanelCommand(int Command);
 // Far 3 panel information in the Far 2 record (zeroed first).
 void Far3PanelInfoToFar2(const far3::PanelInfo& from, far2::PanelInfo& to);
 
-// Packs a Far 3 item as a Far 2 item followed by its strings and custom
-// column array into `to`, writing at most `capacity` bytes; returns false
-// (and leaves the strings out) when they do not fit.
+// Packs a Far 3 item, user data included, as a Far 2 item followed by its
+// strings and custom column array into `to`, writing at most `capacity`
+// bytes; returns false (and leaves the strings out) when they do not fit.
 bool PackFar2PanelItem(const far3::PluginPanelItem& from, far2::PluginPanelItem* to,
                        size_t capacity);
 

@@ -2,8 +2,8 @@
 // form (112 bytes). Every panel translator converts items only through these.
 // Strings, descriptions and custom column arrays are never copied: a
 // converted item points into the record it came from and is valid as long
-// as that record is. User data crosses only in the array forms and the
-// user-data conversions below.
+// as that record is. User data crosses only in the array forms, the
+// user-data conversions below and the panel-item query of psi2 Control.
 #pragma once
 
 #include <cstddef>

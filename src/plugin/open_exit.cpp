@@ -7,6 +7,7 @@
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
+#include "dialogs/dialog_wrapper.h"
 #include "panels/archive_analysis.h"
 
 namespace kestrix {
@@ -254,6 +255,9 @@ void WINAPI ExitFARW(WrappedPlugin* wpi, const far3::ExitInfo*) {
   TraceScope scope(L"ExitFARW", wpi->ms_PluginFile);
   const Far2Exports& e = wpi->m_Far2Exports;
   if (e.ExitFARW && !e.GetGlobalInfoW) reinterpret_cast<void(WINAPI*)()>(e.ExitFARW)();
+  // Dialogs the library made and never freed go with it, while the texts
+  // its items point to are still loaded.
+  FreeInstanceDialogs(wpi);
   if (wpi->mh_Dll) {
     if (!wpi->mb_DoNotFreeLibrary) FreeLibrary(wpi->mh_Dll);
     wpi->mh_Dll = nullptr;

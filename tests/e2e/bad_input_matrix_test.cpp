@@ -19,6 +19,7 @@
 
 #include "api/far2.h"
 #include "api/far3.h"
+#include "api/loader_info.h"
 #include "support/loader_fixture.h"
 
 namespace e2e {
@@ -106,6 +107,8 @@ class Matrix : public LoaderTest {
   }
   long LiveBlocks() { return From<long(WINAPI*)()>(kestrix_, "ProbeLiveBlocks")(); }
   unsigned HandedOut() { return From<unsigned(WINAPI*)()>(kestrix_, "ProbeHandedOut")(); }
+  // The loader's record as Kestrix filled it: its slots, its instance.
+  kestrix::LoaderInfo* Loader() { return From<kestrix::LoaderInfo*(WINAPI*)()>(kestrix_, "ProbeLastLoader")(); }
   // Calls of a Far 2 export the plugin got so far.
   int Calls(const char* far2Export) { return From<int(WINAPI*)(const char*)>(sample_, "GarbageCalls")(far2Export); }
   void Garbage(int mode) { From<void(WINAPI*)(int)>(sample_, "GarbageMode")(mode); }
@@ -144,6 +147,8 @@ class Matrix : public LoaderTest {
     EXPECT_EQ(0u, HandedOut());
   }
   void ClearHostCalls() { host.ClearCalls(); }
+  size_t HostCallCount() { return host.Calls().size(); }
+  std::wstring FolderPath() { return folder.Path(); }
   std::vector<simhost::HostCall> HostCallsOf(const char* service) { return host.CallsOf(service); }
   size_t TraceCount(const wchar_t* fragment) { return host.TraceLinesContaining(fragment).size(); }
   void AnswerInputBox(const std::wstring& text) { host.AnswerInputBox(text, 1); }
@@ -229,6 +234,31 @@ Row ForeignPanel(const char* slot, const char* far2Export, intptr_t moduleAnswer
           }};
 }
 
+// The panel exports read their records as given: StructSize 0 or larger
+// than known reaches the module like any other record, once per call, and
+// nothing is written past the known record. What an export keeps for the
+// host until its next call (`keepsAnswer`) is replaced, not added to.
+template <typename T>
+Row SizeNotLookedAt(const char* slot, const char* far2Export, bool keepsAnswer = false) {
+  return {slot, "StructSize 0 and larger than known", [=](Matrix& m) {
+            HANDLE panel = m.OpenPanel();
+            ASSERT_NE(nullptr, panel);
+            T zero = Zero<T>();
+            zero.hPanel = panel;
+            Larger<T> larger;
+            larger.record.hPanel = panel;
+            int before = m.Calls(far2Export);
+            m.Export(slot, &zero);
+            const long held = m.LiveBlocks();
+            m.Export(slot, &larger.record);
+            EXPECT_EQ(before + 2, m.Calls(far2Export));
+            for (BYTE b : larger.more) EXPECT_EQ(0xEE, b) << "nothing written beyond the known record";
+            EXPECT_EQ(held, m.LiveBlocks());
+            m.ClosePanel(panel);
+            if (!keepsAnswer) m.ExpectNoBlockLeft();
+          }};
+}
+
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       // ---- 0 KestrinGetProcAddress, 1 KestrinGetOldProcAddress ---------------
@@ -283,12 +313,15 @@ const std::vector<Row>& Rows() {
        }},
       // ---- 5 OpenW -----------------------------------------------------------------
       NullRecord("OpenW", "OpenPluginW", 0),
-      {"OpenW", "StructSize 0",
+      {"OpenW", "StructSize 0 is not looked at: OpenFrom 0 opens disk item 0",
        [](Matrix& m) {
          far3::OpenInfo r = Zero<far3::OpenInfo>();
          int before = m.Calls("OpenPluginW");
-         m.Export("OpenW", &r);
-         EXPECT_GE(m.Calls("OpenPluginW"), before);
+         HANDLE panel = reinterpret_cast<HANDLE>(m.Export("OpenW", &r));
+         EXPECT_EQ(reinterpret_cast<HANDLE>(0x6A000001), panel);
+         EXPECT_EQ(before + 1, m.Calls("OpenPluginW"));
+         if (panel) m.ClosePanel(panel);
+         m.ExpectNoBlockLeft();
        }},
       {"OpenW", "unknown OpenFrom",
        [](Matrix& m) {
@@ -310,13 +343,15 @@ const std::vector<Row>& Rows() {
          EXPECT_EQ(before + 1, m.Calls("OpenPluginW"));
          m.ClosePanel(panel);
        }},
-      {"OpenW", "plugins menu with a null GUID",
+      {"OpenW", "plugins menu with a null GUID opens item 0",
        [](Matrix& m) {
          far3::OpenInfo r = Sized<far3::OpenInfo>();
          r.OpenFrom = far3::OPEN_PLUGINSMENU;
          int before = m.Calls("OpenPluginW");
-         m.Export("OpenW", &r);
-         EXPECT_LE(m.Calls("OpenPluginW"), before + 1);
+         HANDLE panel = reinterpret_cast<HANDLE>(m.Export("OpenW", &r));
+         EXPECT_EQ(reinterpret_cast<HANDLE>(0x6A000001), panel);
+         EXPECT_EQ(before + 1, m.Calls("OpenPluginW"));
+         if (panel) m.ClosePanel(panel);
        }},
 
       {"OpenW", "analysis with a null or short Data record",
@@ -621,6 +656,7 @@ const std::vector<Row>& Rows() {
          m.ClosePanel(panel);
        }},
       ForeignPanel<far3::OpenPanelInfo>("GetOpenPanelInfoW", "GetOpenPluginInfoW", kNoResult, false),
+      SizeNotLookedAt<far3::OpenPanelInfo>("GetOpenPanelInfoW", "GetOpenPluginInfoW", true),
 
       // ---- 18 MakeDirectoryW --------------------------------------------------------------
       NullRecord("MakeDirectoryW", "MakeDirectoryW", 0),
@@ -636,6 +672,7 @@ const std::vector<Row>& Rows() {
          m.ClosePanel(panel);
        }},
       ForeignPanel<far3::MakeDirectoryInfo>("MakeDirectoryW", "MakeDirectoryW", 1, true),
+      SizeNotLookedAt<far3::MakeDirectoryInfo>("MakeDirectoryW", "MakeDirectoryW"),
 
       // ---- 19 ProcessDialogEventW ---------------------------------------------------------
       NullRecord("ProcessDialogEventW", "ProcessDialogEventW", 0),
@@ -671,6 +708,7 @@ const std::vector<Row>& Rows() {
       // ---- 22 ProcessPanelEventW, 24 ProcessPanelInputW -----------------------------------
       NullRecord("ProcessPanelEventW", "ProcessEventW", 0),
       ForeignPanel<far3::ProcessPanelEventInfo>("ProcessPanelEventW", "ProcessEventW", 0, false),
+      SizeNotLookedAt<far3::ProcessPanelEventInfo>("ProcessPanelEventW", "ProcessEventW"),
       {"ProcessPanelEventW", "unknown event",
        [](Matrix& m) {
          HANDLE panel = m.OpenPanel();
@@ -682,6 +720,7 @@ const std::vector<Row>& Rows() {
        }},
       NullRecord("ProcessPanelInputW", "ProcessKeyW", 0),
       ForeignPanel<far3::ProcessPanelInputInfo>("ProcessPanelInputW", "ProcessKeyW", 0, true),
+      SizeNotLookedAt<far3::ProcessPanelInputInfo>("ProcessPanelInputW", "ProcessKeyW"),
       {"ProcessPanelInputW", "event that is neither key nor mouse",
        [](Matrix& m) {
          HANDLE panel = m.OpenPanel();
@@ -709,6 +748,21 @@ const std::vector<Row>& Rows() {
        }},
 
       // ---- 25 (unserved) --------------------------------------------------------------------
+      // No export of the loader leads here; the slot is called as the
+      // loader's record holds it.
+      {"Unserved25", "any argument answers 0 and reaches nobody",
+       [](Matrix& m) {
+         kestrix::LoaderInfo* loader = m.Loader();
+         ASSERT_NE(nullptr, loader);
+         typedef UINT_PTR(WINAPI * Fn)(void*, UINT_PTR);
+         Fn slot = reinterpret_cast<Fn>(loader->Entries[kestrix::ENTRY_Unserved25]);
+         ASSERT_NE(nullptr, slot);
+         const UINT_PTR args[] = {0, 1, 0x1234, reinterpret_cast<UINT_PTR>(kNeverHandedOut), ~UINT_PTR(0)};
+         for (UINT_PTR arg : args) EXPECT_EQ(0u, slot(loader->Instance, arg)) << arg;
+         EXPECT_EQ(0u, m.HostCallCount()) << "the host is not called";
+         EXPECT_EQ(0u, m.TraceCount(L"")) << "no trace line";
+         m.ExpectNoBlockLeft();
+       }},
 
       // ---- 26 ProcessSynchroEventW ---------------------------------------------------------
       NullRecord("ProcessSynchroEventW", "ProcessSynchroEventW", 0),
@@ -748,6 +802,7 @@ const std::vector<Row>& Rows() {
          m.ClosePanel(panel);
        }},
       ForeignPanel<far3::SetDirectoryInfo>("SetDirectoryW", "SetDirectoryW", 1, true),
+      SizeNotLookedAt<far3::SetDirectoryInfo>("SetDirectoryW", "SetDirectoryW"),
       NullRecord("SetFindListW", "SetFindListW", 0),
       {"SetFindListW", "count larger than the array",
        [](Matrix& m) {
@@ -876,8 +931,15 @@ const std::vector<Row>& Rows() {
        }},
       {"psi2.RestoreScreen", "null and never handed out",
        [](Matrix& m) {
+         // The screen handle is the host's and crosses unchanged: the host
+         // decides (null restores the whole screen in Far).
          m.psi->RestoreScreen(nullptr);
          m.psi->RestoreScreen(kNeverHandedOut);
+         std::vector<simhost::HostCall> restored = m.HostCallsOf("RestoreScreen");
+         ASSERT_EQ(2u, restored.size());
+         EXPECT_EQ(0, restored[0].Int("hScreen"));
+         EXPECT_EQ((long long)(UINT_PTR)kNeverHandedOut, restored[1].Int("hScreen"));
+         m.ExpectNoBlockLeft();
        }},
       {"psi2.Text", "null text, huge position",
        [](Matrix& m) {
@@ -1034,6 +1096,22 @@ const std::vector<Row>& Rows() {
          m.psi->FreeDirList(nullptr, 5);
          far2::FAR_FIND_DATA local[2] = {};
          m.psi->FreeDirList(local, 2);
+         m.ExpectNoBlockLeft();
+       }},
+      {"psi2.FreeDirList", "list freed twice, first with a count of the module's own",
+       [](Matrix& m) {
+         far2::FAR_FIND_DATA* items = nullptr;
+         int count = 0;
+         ASSERT_NE(0, m.psi->GetDirList(m.FolderPath().c_str(), &items, &count));
+         ASSERT_NE(nullptr, items);
+         ASSERT_GT(count, 0);
+         m.ClearHostCalls();
+         m.psi->FreeDirList(items, count + 1000);
+         m.psi->FreeDirList(items, count);
+         // The host gets its list back once, with the count it handed out.
+         std::vector<simhost::HostCall> freed = m.HostCallsOf("FreeDirList");
+         ASSERT_EQ(1u, freed.size());
+         EXPECT_EQ(count, freed[0].Int("nItemsNumber"));
          m.ExpectNoBlockLeft();
        }},
       {"psi2.GetPluginDirList", "handle never handed out",

@@ -71,6 +71,34 @@ TEST(KestrixCheck, TellsWhatEachFileIs) {
   }
 }
 
+// Every sample Far 2 plugin of the build, in one folder and one run: each
+// is told a Far 2 Unicode plugin Kestrix can wrap, and each is started in
+// the simulated host for its menu items.
+TEST(KestrixCheck, EverySampleFar2PluginIsWrappable) {
+  simhost::PluginFolder bin;
+  ASSERT_TRUE(bin.Adopt(BinFolder()));
+  std::vector<std::wstring> samples = bin.List(L"far2*.dll");
+  samples.push_back(L"hookprobe.dll");
+  ASSERT_GT(samples.size(), 10u);
+  simhost::PluginFolder folder;
+  ASSERT_TRUE(folder.Create(L"checksamples"));
+  for (const std::wstring& name : samples) ASSERT_TRUE(folder.CopyIn(BinFolder() + name, name)) << name;
+
+  ToolRun run = Kestrix(L"check " + Quoted(folder.Path()));
+  EXPECT_EQ(0, run.code) << run.output;
+  std::wstring summary = run.output.substr(run.output.find(L"Kestrix can wrap: "));
+  for (const std::wstring& name : samples) {
+    SCOPED_TRACE(name);
+    size_t verdict = run.output.find(folder.File(name) + L": a Far 2 Unicode plugin");
+    ASSERT_NE(std::wstring::npos, verdict) << run.output;
+    size_t next = run.output.find(L"\n" + folder.Path(), verdict + 1);
+    std::wstring part = run.output.substr(verdict, next == std::wstring::npos ? std::wstring::npos : next - verdict);
+    EXPECT_TRUE(Contains(part, L"  Kestrix can wrap it.")) << part;
+    EXPECT_TRUE(Contains(part, L"Menu items, as GetPluginInfoW reports them in the simulated host")) << part;
+    EXPECT_TRUE(Contains(summary, L" " + name)) << summary;
+  }
+}
+
 TEST(KestrixCheck, ListsExportsVersionImportsIniAndMenus) {
   ToolRun basic = Kestrix(L"check " + Quoted(BinFolder() + L"far2basic.dll"));
   ASSERT_EQ(0, basic.code) << basic.output;

@@ -208,5 +208,77 @@ TEST(KxhostCli, TheDemoTellsTheStoryWithNamesAndTexts) {
   EXPECT_TRUE(f5 != std::wstring::npos && f5 < ctrlA && ctrlA < close && close != std::wstring::npos) << keys.output;
 }
 
+// kxhost dialog tells the plugin's messages to its dialog with texts, not
+// pointers: the text DM_GETCONSTTEXTPTR pointed to is kept from the moment
+// it answered, since the dialog is gone when the story is printed.
+TEST(KxhostCli, DialogMessagesShowTextsNotPointers) {
+  ToolRun run = Kxhost(L"dialog --click 5 --type 2=build-01 --click 16 far2dialog.dll");
+  ASSERT_EQ(0, run.code) << run.output;
+  size_t messages = run.output.find(L"The plugin's messages to its dialog");
+  ASSERT_NE(std::wstring::npos, messages) << run.output;
+  std::wstring part = run.output.substr(messages, run.output.find(L"The plugin then shows") - messages);
+  EXPECT_TRUE(Contains(part, L"DM_GETCONSTTEXTPTR(4) -> \"8080\"")) << part;
+  EXPECT_TRUE(Contains(part, L"DM_LISTGETDATA(12) -> the host's copy of the item's data")) << part;
+  EXPECT_TRUE(Contains(part, L"DM_GETCHECK(5) -> 1")) << part;
+  EXPECT_FALSE(Contains(part, L"pointer")) << part;
+  EXPECT_TRUE(Contains(run.output, L"Name: build-01, port 8080")) << run.output;
+}
+
+// The text after `marker` up to the end of its line; empty when absent.
+std::wstring RestOfLine(const std::wstring& text, const std::wstring& marker, size_t from = 0) {
+  size_t at = text.find(marker, from);
+  if (at == std::wstring::npos) return std::wstring();
+  at += marker.size();
+  return text.substr(at, text.find(L'\n', at) - at);
+}
+
+// The second start with Far 3's plugin cache filled: the menus come from the
+// cache before anything is loaded; opening an item loads the plugin and
+// calls GetGlobalInfoW, SetStartupInfoW and OpenW with the cached GUID, and
+// Far 3 does not ask for the menus again.
+TEST(KxhostCli, AgainStartsFromThePluginCache) {
+  ToolRun run = Kxhost(L"demo --again far2basic.dll");
+  ASSERT_EQ(0, run.code) << run.output;
+  size_t second = run.output.find(L"=== Far 3 starts again from the same folder, with its plugin cache filled ===");
+  ASSERT_NE(std::wstring::npos, second) << run.output;
+  std::wstring first = run.output.substr(0, second);
+  std::wstring again = run.output.substr(second);
+
+  std::wstring cachedItem = RestOfLine(first, L"[0] \"Basic sample: first\"  ");
+  ASSERT_EQ(36u, cachedItem.size()) << first;
+  size_t shown = again.find(L"[0] \"Basic sample: first\"  " + cachedItem);
+  size_t notLoaded = again.find(L"Not loaded yet: far2basicLoader.dll");
+  size_t picked = again.find(L"The user picks \"Basic sample: first\"");
+  EXPECT_TRUE(shown < notLoaded && notLoaded < picked && picked != std::wstring::npos) << again;
+  EXPECT_TRUE(Contains(again, L"OpenW(OPEN_PLUGINSMENU, item GUID " + cachedItem +
+                                  L" \"Basic sample: first\") -> panel handle 0x"))
+      << again;
+  EXPECT_TRUE(Contains(again, L"Message box \"far2basic\" | \"Open the far2basic panel?\"")) << again;
+  EXPECT_TRUE(Contains(again, L"are those Far 3 cached")) << again;
+  EXPECT_EQ(cachedItem, RestOfLine(again, L"PluginMenuGUID1=")) << again;
+  // No Far 3 menus request, no menus printed from the module.
+  EXPECT_FALSE(Contains(again, L"Far 3 asks for the menu items (GetPluginInfoW)")) << again;
+
+  // Kestrix's trace of the second start: its own look at the plugin's menus
+  // inside SetStartupInfoW, then OpenW; no GetPluginInfoW from Far 3.
+  size_t trace = again.find(L"Kestrix's trace of all this");
+  ASSERT_NE(std::wstring::npos, trace) << again;
+  std::wstring lines = again.substr(trace);
+  size_t startup = lines.find(L") SetStartupInfoW\n");
+  size_t open = lines.find(L") OpenW(");
+  EXPECT_TRUE(startup < open && open != std::wstring::npos) << lines;
+  EXPECT_FALSE(Contains(lines, L") GetPluginInfoW\n")) << lines;
+  EXPECT_TRUE(Contains(first.substr(first.find(L"Kestrix's trace of all this")), L") GetPluginInfoW\n")) << first;
+
+  // The language table is found under the cached GUID before the plugin is
+  // loaded: the opened item's message box has its texts.
+  ToolRun ui = Kxhost(L"demo --again --answer 1 --answer 0 --msg \"Greet the user\" --msg \"Ask a question\" "
+                      L"--msg \"far2ui asks\" --msg \"Do you like menus?\" --msg \"&Yes\" --msg \"&No\" far2ui.dll");
+  ASSERT_EQ(0, ui.code) << ui.output;
+  std::wstring uiAgain = ui.output.substr(ui.output.find(L"=== Far 3 starts again"));
+  EXPECT_TRUE(Contains(uiAgain, L"[0] \"Greet the user\"")) << uiAgain;
+  EXPECT_TRUE(Contains(uiAgain, L"box \"far2ui asks\" | \"Do you like menus?\" [Yes] [No]")) << uiAgain;
+}
+
 }  // namespace
 }  // namespace e2e

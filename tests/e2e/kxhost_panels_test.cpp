@@ -34,6 +34,13 @@ TEST(KxhostPanels, KeysChangeWhatThePanelShows) {
   EXPECT_TRUE(Contains(out, L"Alt      : 6Revers"));
   EXPECT_TRUE(Contains(out, L"trace: far2panel.dll"));
   EXPECT_TRUE(Contains(out, L"ExitFARW lists-outstanding 0"));
+  // Open kinds, results and flags by name, not as raw numbers.
+  EXPECT_TRUE(Contains(out, L"host: OpenW(OPEN_PLUGINSMENU) -> panel handle 0x")) << Narrow(out);
+  EXPECT_TRUE(Contains(out, L"title \"far2panel:\\\", flags ADDDOTS|SHOWPRESERVECASE|USECRC32|SHORTCUT\n"))
+      << Narrow(out);
+  EXPECT_TRUE(Contains(out, L", it takes the file\n")) << Narrow(out);
+  EXPECT_TRUE(Contains(out, L"host: OpenW(OPEN_ANALYSE) of far2archiveLoader.dll -> panel handle 0x")) << Narrow(out);
+  EXPECT_FALSE(Contains(out, L"flags 0x")) << Narrow(out);
 }
 
 TEST(KxhostPanels, WrongCallsSayWhatIsMissing) {

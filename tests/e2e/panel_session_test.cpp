@@ -389,7 +389,7 @@ TEST_F(PanelSessionTest, AFileTheLibraryDealtWithStopsTheOthers) {
   EXPECT_EQ(0u, session->Depth());
   EXPECT_EQ(L"if Area.Menu then Keys('Esc') end", posted);
   std::wstring all = e2e::JoinLines(session->CallTexts());
-  EXPECT_TRUE(Contains(all, L"of far2archiveLoader.dll -> 0xFFFFFFFF"));
+  EXPECT_TRUE(Contains(all, L"OpenW(OPEN_ANALYSE) of far2archiveLoader.dll -> PANEL_STOP")) << all;
   EXPECT_TRUE(Contains(all, L"AnalyseW(done.kxa) of far2analyserLoader.dll -> 0x0"));
   EXPECT_FALSE(Contains(Log(L"far2analyser.dll"), L"AnalyseW")) << "not asked about the same file";
   // Another file: the stop name is gone and both are asked again.

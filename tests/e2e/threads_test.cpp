@@ -254,8 +254,10 @@ TEST_F(Synchro, EventsAskedForByAWorkerComeBackOnTheMainThread) {
     if (l.thread == worker && Contains(l.text, L"psi2.AdvControl(")) ++workerAdvLines;
   EXPECT_EQ(2u * 9, workerAdvLines) << JoinLines(host.TraceLines());
 
-  // Far 3 delivers them on its main thread; the plugin gets each parameter.
-  for (void* param : queued) EXPECT_EQ(0, Deliver(param));
+  // Far 3 delivers them from its main loop to the plugin that asked; the
+  // plugin gets each parameter, once.
+  EXPECT_EQ(8u, host.Model<simhost::HostConsole>().DeliverSynchroEvents());
+  EXPECT_EQ(0u, host.Model<simhost::HostConsole>().DeliverSynchroEvents());
   ASSERT_EQ(8, From<int(WINAPI*)()>("SynchroDelivered")());
   auto delivery = From<BOOL(WINAPI*)(int, void**, DWORD*)>("SynchroDelivery");
   for (int k = 0; k < 8; ++k) {

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Every demo scene in scripts/demo/ plays: kxhost runs it to the end with
 # exit code 0 and prints its heading; a scene of the demo command leaves no
-# folder behind unless it keeps it. Argument: the build folder.
+# folder behind unless it keeps it; no two scenes share a number, so the
+# order they play in is the one their numbers say. Argument: the build folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "$1" && pwd)"
 export KESTRIX_WINEPREFIX="$build/wineprefix"
+numbers="$(for scene in "$root"/scripts/demo/*.kxs; do basename "$scene" | sed -n 's/^\([0-9]*\)-.*/\1/p'; done)"
+shared="$(sort <<<"$numbers" | uniq -d | tr '\n' ' ')"
+[ -z "$shared" ] || { echo "FAIL: several demo scenes share the number(s) $shared" >&2; exit 1; }
+unnumbered="$(cd "$root/scripts/demo" && ls *.kxs | grep -v '^[0-9][0-9]*-' | tr '\n' ' ' || true)"
+[ -z "$unnumbered" ] || { echo "FAIL: demo scenes without an NN- number: $unnumbered" >&2; exit 1; }
 count=0
 for scene in "$root"/scripts/demo/*.kxs; do
   [ -f "$scene" ] || continue

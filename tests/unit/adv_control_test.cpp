@@ -310,6 +310,7 @@ TEST_F(AdvControlTest, PassedCommandsGiveTheHostsAnswer) {
   EXPECT_EQ(TRUE, Adv(far2::ACTL_SYNCHRO, &cookie));
   ASSERT_EQ(1u, Console().SynchroParams().size());
   EXPECT_EQ(&cookie, Console().SynchroParams()[0]);
+  EXPECT_EQ(0u, Console().DeliverSynchroEvents()) << "no loaded plugin has the GUID that asked";
   EXPECT_NE(0, Adv(far2::ACTL_GETFARHWND));
 }
 

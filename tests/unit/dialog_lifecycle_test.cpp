@@ -4,6 +4,9 @@
 // handle answered without reaching the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "plugin/open_exit.h"
 #include "support/dialog_fixture.h"
 
 using namespace dialog_test;
@@ -289,6 +292,66 @@ TEST_F(DialogLifecycle, ThePluginsUserControlCellsAreNeverReleased) {
   Engine().ScriptRun({DialogInput::Click(1)});
   EXPECT_EQ(1, kestrix::DialogRun(wpi, h));
   kestrix::DialogFree(wpi, h);  // the fixture checks that the Far 3 cells went
+}
+
+// A library that ends without freeing its dialogs: its instance's end frees
+// each of them, the host dialogs through the host's DialogFree, and leaves
+// no map entry pointing at a record that is gone. Another instance's dialog
+// lives on untouched.
+TEST_F(DialogLifecycle, DialogsNeverFreedGoWithTheirInstance) {
+  kestrix::LoaderInfo info;
+  memset(&info, 0, sizeof(info));
+  kestrix::WrappedPlugin* ending = kestrix::WrapperNew<kestrix::WrappedPlugin>(&info);
+  ASSERT_NE(nullptr, ending);
+  ending->psi3 = wpi->psi3;
+  far2::FarDialogItem theirs[3][2];
+  for (auto& pair : theirs) {
+    pair[0] = Item(far2::DI_CHECKBOX, 1, 1, 0, 1, L"box");
+    pair[1] = Item(far2::DI_BUTTON, 1, 2, 0, 2, L"OK");
+  }
+  // Only made; made in the host by a message; run to the end.
+  HANDLE onlyInit = kestrix::DialogInit(ending, 0, 0, 0, 20, 5, nullptr, theirs[0], 2, 0, 0, nullptr, 0);
+  HANDLE early = kestrix::DialogInit(ending, 0, 0, 0, 20, 5, nullptr, theirs[1], 2, 0, 0, nullptr, 0);
+  HANDLE ran = kestrix::DialogInit(ending, 0, 0, 0, 20, 5, nullptr, theirs[2], 2, 0, 0, nullptr, 0);
+  ASSERT_TRUE(kestrix::IsHostDialog(onlyInit) && kestrix::IsHostDialog(early) &&
+              kestrix::IsHostDialog(ran));
+  EXPECT_EQ(0, kestrix::SendDlgMessage(ending, early, far2::DM_GETCHECK, 0, 0));
+  Engine().ScriptRun({DialogInput::Click(1)});
+  EXPECT_EQ(1, kestrix::DialogRun(ending, ran));
+  HANDLE hostEarly = HostHandle(early), hostRan = HostHandle(ran);
+
+  HANDLE mine = Init(items, 6);
+  Send(mine, far2::DM_GETFOCUS, 0, 0);
+  HANDLE hostMine = HostHandle(mine);
+  ASSERT_EQ(3u, Engine().LiveDialogs());
+  ASSERT_EQ(4u, kestrix::LiveDialogWrappers());
+
+  host.ClearCalls();
+  kestrix::ExitFARW(ending, nullptr);  // the instance is gone with it
+
+  std::vector<HostCall> freed = host.CallsOf("DialogFree");
+  ASSERT_EQ(2u, freed.size());
+  std::vector<long long> freedHandles = {freed[0].Int("hDlg"), freed[1].Int("hDlg")};
+  std::sort(freedHandles.begin(), freedHandles.end());
+  std::vector<long long> expected = {(long long)(UINT_PTR)hostEarly, (long long)(UINT_PTR)hostRan};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, freedHandles);
+  EXPECT_EQ(1u, Engine().LiveDialogs());
+  EXPECT_EQ(1u, kestrix::LiveDialogWrappers());
+  // Both maps hold only the live dialog, both ways.
+  ASSERT_EQ(1u, kestrix::g_Far3DialogByWrapper->size());
+  ASSERT_EQ(1u, kestrix::g_WrapperByFar3Dialog->size());
+  EXPECT_EQ(hostMine, kestrix::g_Far3DialogByWrapper->begin()->second);
+  EXPECT_EQ(mine, kestrix::g_WrapperByFar3Dialog->begin()->second);
+  EXPECT_EQ(nullptr, kestrix::WrapperOfHostDialog(hostEarly));
+  EXPECT_EQ(nullptr, kestrix::FindAnyDialogWrapper(onlyInit));
+  EXPECT_TRUE(kestrix::IsFreedDialogWrapper(ran));
+
+  // The surviving dialog still works; the fixture checks the heap.
+  Engine().ScriptRun({DialogInput::Click(1), DialogInput::Click(2)});
+  EXPECT_EQ(2, kestrix::DialogRun(wpi, mine));
+  EXPECT_EQ(1, items[1].Selected);
+  kestrix::DialogFree(wpi, mine);
 }
 
 }  // namespace

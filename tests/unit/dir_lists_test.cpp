@@ -165,14 +165,31 @@ TEST_F(DirLists, ForeignAndDoublyFreedListsReachNeitherHeapNorHost) {
   far2::FAR_FIND_DATA stack[2];
   FreeDirList(wpi, stack, 2);
   FreeDirList(wpi, nullptr, 0);
+  // A live block of Kestrix's own heap that no list call handed out.
+  void* own = WrapperAlloc(3 * sizeof(far2::PluginPanelItem));
+  const long withOwn = WrapperHeapLiveBlocks();
+  FreeDirList(wpi, static_cast<far2::FAR_FIND_DATA*>(own), 3);
+  FreePluginDirList(wpi, static_cast<far2::PluginPanelItem*>(own), 3);
+  EXPECT_EQ(withOwn, WrapperHeapLiveBlocks());
+  EXPECT_TRUE(HeapValidate(WrapperHeap, 0, own));
+  WrapperFree(own);
+
   far2::FAR_FIND_DATA* list = nullptr;
   int count = 0;
   ASSERT_NE(0, GetDirList(wpi, folder.path().c_str(), &list, &count));
   FreeDirList(wpi, list, count);
+  // Freed again once its address belongs to another block: that block stays.
+  void* reused = WrapperCalloc((size_t)count, sizeof(far2::FAR_FIND_DATA));
+  const long withReused = WrapperHeapLiveBlocks();
   FreeDirList(wpi, list, count);
+  EXPECT_EQ(withReused, WrapperHeapLiveBlocks());
+  EXPECT_TRUE(HeapValidate(WrapperHeap, 0, reused));
+  WrapperFree(reused);
   // A disk list is not a plugin list, and the other way round.
   ASSERT_NE(0, GetDirList(wpi, folder.path().c_str(), &list, &count));
+  const long withList = WrapperHeapLiveBlocks();
   FreePluginDirList(wpi, reinterpret_cast<far2::PluginPanelItem*>(list), count);
+  EXPECT_EQ(withList, WrapperHeapLiveBlocks());
   EXPECT_TRUE(host.CallsOf("FreePluginDirList").empty());
   EXPECT_EQ(1u, host.CallsOf("FreeDirList").size());
   FreeDirList(wpi, list, count);

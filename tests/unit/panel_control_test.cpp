@@ -17,6 +17,7 @@
 #include "file_panels.h"
 #include "host_services.h"
 #include "panels/panel_control.h"
+#include "panels/panel_items.h"
 #include "sim_host.h"
 #include "support/temp_folder.h"
 
@@ -192,7 +193,7 @@ TEST_F(PanelControl, PanelItemsComeBackPackedInTheModulesBuffer) {
   ASSERT_NE(nullptr, item->FindData.lpwszFileName);
   EXPECT_STREQ(L"alpha.txt", item->FindData.lpwszFileName);
   EXPECT_EQ(4u, item->FindData.nFileSize);
-  EXPECT_EQ(0x1234u, item->UserData);  // the module's own
+  EXPECT_EQ(0u, item->UserData);  // files on disk carry none; the module's value is overwritten
   const BYTE* name = reinterpret_cast<const BYTE*>(item->FindData.lpwszFileName);
   EXPECT_GE(name, buffer.data() + sizeof(far2::PluginPanelItem));
   EXPECT_LT(name, buffer.data() + size);
@@ -252,7 +253,8 @@ TEST_F(PanelControl, CustomColumnsArePackedAfterTheStrings) {
   EXPECT_EQ(nullptr, item->FindData.lpwszAlternateFileName);
   EXPECT_STREQ(L"described", item->Description);
   EXPECT_EQ(nullptr, item->Owner);
-  EXPECT_EQ(0u, item->UserData);
+  EXPECT_EQ(0x5555u, item->UserData);
+  EXPECT_EQ(0u, item->Flags);
   ASSERT_EQ(3, item->CustomColumnNumber);
   ASSERT_NE(nullptr, item->CustomColumnData);
   EXPECT_STREQ(L"x", item->CustomColumnData[0]);
@@ -263,6 +265,71 @@ TEST_F(PanelControl, CustomColumnsArePackedAfterTheStrings) {
     const BYTE* p = reinterpret_cast<const BYTE*>(item->CustomColumnData[i]);
     EXPECT_TRUE(p > buffer.data() && p < buffer.data() + size);
   }
+}
+
+// A library that reads the items of its own panel gets back the user data
+// it listed them with: the items go to the host as GetFindDataW hands them
+// over, and the host answers the item queries with them as Far 3 does.
+TEST_F(PanelControl, ItemsOfTheLibrarysOwnPanelCarryTheirUserData) {
+  struct Block {
+    DWORD size;
+    char text[12];
+  } block = {sizeof(Block), "process 42"};
+  far2::PluginPanelItem listed[2];
+  memset(listed, 0, sizeof(listed));
+  listed[0].FindData.lpwszFileName = L"plain.txt";
+  listed[0].UserData = 0x7001;
+  listed[1].FindData.lpwszFileName = L"block.txt";
+  listed[1].Flags = far2::PPIF_USERDATA | far2::PPIF_SELECTED;
+  listed[1].UserData = reinterpret_cast<DWORD_PTR>(&block);
+  far3::PluginPanelItem* hosted = Far2PanelItemsToFar3(listed, 2);
+  ASSERT_NE(nullptr, hosted);
+  host.SetHandler("PanelControl", [hosted](const HostCall& call) -> long long {
+    const long long command = call.Int("Command");
+    const long long index = call.Int("Param1");
+    if (command != far3::FCTL_GETPANELITEM && command != far3::FCTL_GETCURRENTPANELITEM) return 0;
+    const far3::PluginPanelItem& from = hosted[command == far3::FCTL_GETCURRENTPANELITEM ? 1 : index];
+    const size_t needed = sizeof(far3::PluginPanelItem) + (wcslen(from.FileName) + 1) * sizeof(wchar_t);
+    far3::FarGetPluginPanelItem* request =
+        reinterpret_cast<far3::FarGetPluginPanelItem*>(static_cast<UINT_PTR>(call.Int("Param2")));
+    if (!request) return needed;
+    if (request->Size < needed) return 0;
+    *request->Item = from;
+    wchar_t* name = reinterpret_cast<wchar_t*>(request->Item + 1);
+    wcscpy(name, from.FileName);
+    request->Item->FileName = name;
+    return needed;
+  });
+  struct Case {
+    int command;
+    int index;
+    DWORD_PTR userData;
+    DWORD flags;
+  } cases[] = {
+      {far2::FCTL_GETPANELITEM, 0, 0x7001, 0},
+      {far2::FCTL_GETPANELITEM, 1, reinterpret_cast<DWORD_PTR>(hosted[1].UserData.Data),
+       far2::PPIF_USERDATA | far2::PPIF_SELECTED},
+      {far2::FCTL_GETCURRENTPANELITEM, 0, reinterpret_cast<DWORD_PTR>(hosted[1].UserData.Data),
+       far2::PPIF_USERDATA | far2::PPIF_SELECTED},
+  };
+  for (const Case& c : cases) {
+    int size = Ctl(kActive, c.command, c.index, nullptr);
+    ASSERT_GT(size, static_cast<int>(sizeof(far2::PluginPanelItem))) << c.command << "/" << c.index;
+    std::vector<BYTE> buffer(size, 0xEE);
+    far2::PluginPanelItem* item = reinterpret_cast<far2::PluginPanelItem*>(buffer.data());
+    ASSERT_EQ(size, Ctl(kActive, c.command, c.index, item)) << c.command << "/" << c.index;
+    EXPECT_STREQ(listed[c.command == far2::FCTL_GETCURRENTPANELITEM ? 1 : c.index].FindData.lpwszFileName,
+                 item->FindData.lpwszFileName);
+    EXPECT_EQ(c.userData, item->UserData) << c.command << "/" << c.index;
+    EXPECT_EQ(c.flags, item->Flags) << c.command << "/" << c.index;
+    if (item->Flags & far2::PPIF_USERDATA) {
+      ASSERT_NE(0u, item->UserData);
+      EXPECT_EQ(0, memcmp(&block, reinterpret_cast<const void*>(item->UserData), sizeof(block)));
+    }
+  }
+  far3::FarPanelItemFreeInfo freeInfo = {sizeof(freeInfo), nullptr};
+  hosted[1].UserData.FreeData(hosted[1].UserData.Data, &freeInfo);
+  WrapperFree(hosted);
 }
 
 TEST_F(PanelControl, AnItemSizeTooSmallForAnItemIsRefused) {

@@ -82,6 +82,31 @@ std::wstring LoaderTest::IniValue(const wchar_t* key) const {
   return value;
 }
 
+namespace {
+
+// Collects what a child writes into the pipe until every writer has closed
+// it (the child and anything the child started with the handle).
+struct PipeReader {
+  HANDLE pipe;
+  std::string bytes;
+  static DWORD WINAPI Run(void* self) {
+    PipeReader* r = static_cast<PipeReader*>(self);
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(r->pipe, buffer, sizeof(buffer), &read, nullptr) && read > 0) r->bytes.append(buffer, read);
+    return 0;
+  }
+};
+
+std::wstring FromUtf8(const std::string& bytes) {
+  int chars = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring text(static_cast<size_t>(chars > 0 ? chars : 0), L'\0');
+  if (chars > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], chars);
+  return text;
+}
+
+}  // namespace
+
 int RunProcess(const std::wstring& commandLine, std::wstring* output, DWORD timeoutMs) {
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -95,31 +120,55 @@ int RunProcess(const std::wstring& commandLine, std::wstring* output, DWORD time
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process = {};
   std::wstring mutableLine = commandLine;
-  BOOL started = CreateProcessW(nullptr, &mutableLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                &startup, &process);
+  // The child and whatever it starts share a job, so that a child that
+  // outlives the deadline can be ended with everything holding the pipe.
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  BOOL started = CreateProcessW(nullptr, &mutableLine[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                                nullptr, &startup, &process);
   CloseHandle(writeEnd);
   if (!started) {
     CloseHandle(readEnd);
+    if (job) CloseHandle(job);
     return -1;
   }
-  std::string bytes;
-  char buffer[4096];
-  DWORD read = 0;
-  while (ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
-  CloseHandle(readEnd);
+  if (job && !AssignProcessToJobObject(job, process.hProcess)) {
+    CloseHandle(job);
+    job = nullptr;
+  }
+  ResumeThread(process.hThread);
+
+  // Left to the thread should it never finish.
+  PipeReader* reader = new PipeReader{readEnd, std::string()};
+  HANDLE readerThread = CreateThread(nullptr, 0, &PipeReader::Run, reader, 0, nullptr);
+  if (!readerThread) PipeReader::Run(reader);
   DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(process.hProcess, &code))
-    code = static_cast<DWORD>(-1);
+  bool ended = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+  if (ended) GetExitCodeProcess(process.hProcess, &code);
+  // What the child started may still hold the pipe: a few seconds more for
+  // the rest of its output, then the job ends.
+  if (readerThread && WaitForSingleObject(readerThread, ended ? 5000 : 0) != WAIT_OBJECT_0) {
+    if (job) TerminateJobObject(job, static_cast<UINT>(-1));
+    if (!ended) TerminateProcess(process.hProcess, static_cast<UINT>(-1));
+    if (WaitForSingleObject(readerThread, 10000) != WAIT_OBJECT_0) CancelSynchronousIo(readerThread);
+  }
+  bool collected = !readerThread || WaitForSingleObject(readerThread, 5000) == WAIT_OBJECT_0;
+  std::string bytes = collected ? reader->bytes : std::string();
+  if (readerThread) CloseHandle(readerThread);
+  if (collected) {
+    CloseHandle(readEnd);
+    delete reader;
+  }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  if (job) CloseHandle(job);
   if (output) {
-    int chars = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    output->assign(static_cast<size_t>(chars > 0 ? chars : 0), L'\0');
-    if (chars > 0)
-      MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &(*output)[0], chars);
+    *output = FromUtf8(bytes);
+    if (!collected) *output += L"\n[RunProcess: the output could not be collected]\n";
+    if (!ended)
+      *output += L"\n[RunProcess: did not end within " + std::to_wstring(timeoutMs / 1000) + L" s and was ended: " +
+                 commandLine + L"]\n";
   }
-  return static_cast<int>(code);
+  return ended ? static_cast<int>(code) : -1;
 }
 
 }  // namespace e2e

@@ -7,9 +7,11 @@
 #include "core/module_state.h"
 #include "core/owned_blocks.h"
 #include "core/wrapper_heap.h"
+#include "wiring/init_plugin.h"
 
 namespace {
 long g_LiveAtStart = -1;
+kestrix::LoaderInfo* g_LastLoader = nullptr;
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
@@ -26,6 +28,14 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 extern "C" {
+
+// The handshake as shipped; the record of the last loader is kept, so that a
+// test can reach a slot no export of the loader leads to.
+int WINAPI ProbeInitPlugin(kestrix::LoaderInfo* info) {
+  g_LastLoader = info;
+  return InitPlugin(info);
+}
+kestrix::LoaderInfo* WINAPI ProbeLastLoader() { return g_LastLoader; }
 
 // Blocks live on the private heap now, and right after the module started.
 long WINAPI ProbeLiveBlocks() { return kestrix::WrapperHeapLiveBlocks(); }
