@@ -9,11 +9,27 @@ constexpr DWORD kBufferSize = 4096;  // a process id, then the text
 
 }  // namespace
 
-bool DebugOutputViewer::Start(DWORD processId, bool keep) {
+bool DebugOutputViewer::Start(DWORD processId, bool keep, DWORD waitMs) {
   if (m_Thread) return true;
-  m_Buffer = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBufferSize,
-                                L"DBWIN_BUFFER");
-  if (!m_Buffer || GetLastError() == ERROR_ALREADY_EXISTS) {
+  // A process that was writing to the last viewer may still hold its
+  // buffer open for a moment after that viewer stopped (Wine's
+  // OutputDebugString, a trace's look for a listener); the buffer then
+  // still exists, until its wait for the buffer (ten seconds in Wine) is
+  // over. Only one that stays longer is another viewer.
+  const DWORD started = GetTickCount();
+  for (int attempt = 0;; ++attempt) {
+    if (attempt) {
+      if (GetTickCount() - started >= waitMs) break;
+      Sleep(30);
+    }
+    m_Buffer = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBufferSize,
+                                  L"DBWIN_BUFFER");
+    if (!m_Buffer) break;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    CloseHandle(m_Buffer);
+    m_Buffer = nullptr;
+  }
+  if (!m_Buffer) {
     Stop();
     return false;
   }

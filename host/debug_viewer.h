@@ -19,8 +19,9 @@ class DebugOutputViewer {
   DebugOutputViewer& operator=(const DebugOutputViewer&) = delete;
 
   // Keeps the messages of one process (0: of every process); with `keep`
-  // false it only counts them. False when another viewer already runs.
-  bool Start(DWORD processId, bool keep = true);
+  // false it only counts them. False when another viewer already runs: the
+  // buffer is still there after `waitMs`.
+  bool Start(DWORD processId, bool keep = true, DWORD waitMs = 12000);
   void Stop();
   bool Running() const { return m_Thread != nullptr; }
 

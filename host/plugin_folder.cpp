@@ -31,6 +31,20 @@ bool RemoveTree(const std::wstring& path) {
   return RemoveDirectoryW(path.c_str()) != 0;
 }
 
+// Whether nothing but the file named `keep` is left in the folder.
+bool EmptyBut(const std::wstring& path, const wchar_t* keep) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  bool empty = true;
+  do {
+    std::wstring name = data.cFileName;
+    if (name != L"." && name != L".." && name != keep) empty = false;
+  } while (empty && FindNextFileW(find, &data));
+  FindClose(find);
+  return empty;
+}
+
 void RemoveContents(const std::wstring& path, const wchar_t* keep) {
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
@@ -243,11 +257,14 @@ bool PluginFolder::Remove() {
   // Emptied while the lock still tells other processes the folder is in
   // use. Once the lock is closed another process may take the folder for
   // stale and remove it at the same moment: gone is gone, whoever removed it.
+  // What cannot be deleted (a library the process still maps) leaves the
+  // folder, with its lock file closed, for a later run to remove.
   RemoveContents(m_Path, kLockFile);
+  const bool emptied = EmptyBut(m_Path, kLockFile);
   CloseHandle(m_Lock);
   m_Lock = INVALID_HANDLE_VALUE;
   bool gone = false;
-  for (int attempt = 0; attempt < 25 && !gone; ++attempt) {
+  for (int attempt = 0; emptied && attempt < 25 && !gone; ++attempt) {
     if (attempt) Sleep(20);
     DeleteFileW(File(kLockFile).c_str());
     gone = RemoveDirectoryW(m_Path.c_str()) || GetFileAttributesW(m_Path.c_str()) == INVALID_FILE_ATTRIBUTES;

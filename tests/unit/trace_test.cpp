@@ -315,6 +315,51 @@ TEST_F(UncapturedTraceTest, ViewerGoneIsNoticedAtTheNextCheck) {
   EXPECT_FALSE(TraceListened());
 }
 
+// --- the test-side viewer ---------------------------------------------------------
+
+// The viewer shares one named buffer with every process of the Wine prefix
+// (so its tests live here, in one process). A process that was writing to
+// the last viewer may hold that buffer a moment after the viewer stopped; a
+// new viewer waits for it instead of taking it for another viewer, and still
+// refuses to run beside a viewer that stays.
+namespace {
+
+struct HeldBuffer {
+  HANDLE mapping;
+  DWORD holdMs;
+};
+
+DWORD WINAPI ReleaseLater(void* p) {
+  HeldBuffer* held = static_cast<HeldBuffer*>(p);
+  Sleep(held->holdMs);
+  CloseHandle(held->mapping);
+  return 0;
+}
+
+}  // namespace
+
+TEST(DebugOutputViewerTest, StartsOnceAWriterOfThePreviousViewerLetsGoAndNotBesideALiveViewer) {
+  simhost::DebugOutputViewer first;
+  ASSERT_TRUE(first.Start(GetCurrentProcessId()));
+  simhost::DebugOutputViewer second;
+  EXPECT_FALSE(second.Start(GetCurrentProcessId(), true, 300)) << "two viewers of one buffer";
+
+  // A writer opened the buffer of the first viewer and lets go 300 ms after
+  // that viewer has stopped.
+  HeldBuffer held = {OpenFileMappingW(FILE_MAP_READ, FALSE, L"DBWIN_BUFFER"), 300};
+  ASSERT_NE(nullptr, held.mapping);
+  first.Stop();
+  HANDLE releaser = CreateThread(nullptr, 0, &ReleaseLater, &held, 0, nullptr);
+  ASSERT_NE(nullptr, releaser);
+  EXPECT_TRUE(second.Start(GetCurrentProcessId()));
+  WaitForSingleObject(releaser, INFINITE);
+  CloseHandle(releaser);
+
+  // It receives what is written from then on.
+  OutputDebugStringW(L"after the hand-over\n");
+  EXPECT_TRUE(second.WaitFor(L"after the hand-over", 5000));
+}
+
 // --- the main thread --------------------------------------------------------------
 
 namespace {
