@@ -19,6 +19,7 @@
 #include "key_names.h"
 #include "module_file.h"
 #include "plugin_folder.h"
+#include "plugin_problems.h"
 #include "sim_host.h"
 
 namespace kxhost {
@@ -255,6 +256,13 @@ struct Session {
   std::vector<std::wstring> keys;
 };
 
+// Problems noted since the list held `from` of them (a fault Far 3 caught).
+void TellProblemsSince(size_t from) {
+  std::vector<simhost::PluginProblem> problems = simhost::PluginProblems();
+  for (size_t i = from; i < problems.size(); ++i)
+    Line(L"  " + problems[i].what + L"; Far 3 catches it and goes on.");
+}
+
 // The heading of one loader's part of the story.
 void AnnounceLoader(const std::wstring& loader) {
   Line();
@@ -362,12 +370,9 @@ void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& lo
   if (!session.messages.empty())
     Line(L"  Language file: " + std::to_wstring(session.messages.size()) + L" messages for this GUID");
   mark = PrintCallsSince(host, mark);
-  if (!simhost::Far3AcceptsPlugin(global)) {
-    // Far 3 lets go of such a module at once, without ExitFARW.
+  if (!host.AcceptOrRefuse(*plugin, global)) {
     Line(L"  Far 3 refuses the plugin: its title, description or author is empty. It unloads the module "
          L"without calling ExitFARW.");
-    FreeLibrary(plugin->module);
-    plugin->module = nullptr;
     return;
   }
 
@@ -396,7 +401,9 @@ void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& lo
     GUID item = info.PluginMenu.Guids[index];
     std::wstring text = index < info.PluginMenu.Strings.size() ? info.PluginMenu.Strings[index] : std::wstring();
     Line(L"The user picks " + Quote(text) + L" in the plugins menu (F11).");
+    size_t problems = simhost::PluginProblems().size();
     panel = plugin->Open(far3::OPEN_PLUGINSMENU, &item);
+    TellProblemsSince(problems);
     std::wstring result = panel ? L"panel handle " + Hex(reinterpret_cast<UINT_PTR>(panel))
                                 : std::wstring(L"nothing opened");
     Line(L"  OpenW(" + simhost::OpenFromName(far3::OPEN_PLUGINSMENU) + L", item " + std::to_wstring(index) + L" " +

@@ -12,6 +12,8 @@
 #include "kxhost_dialog.h"
 #include "kxhost_editor.h"
 #include "kxhost_file_panels.h"
+#include "plugin_problems.h"
+#include "sim_host.h"
 
 namespace kxhost {
 namespace {
@@ -19,6 +21,9 @@ namespace {
 int RunScript(const ParsedArgs& args);
 
 const OptionTable kNoOptions = {};
+
+// The exit code of a session in which a plugin did not do its job.
+const int kPluginProblemExit = 3;
 
 const Command kCommands[] = {
     {L"demo", L"<Far2PluginDll>... | --folder DIR",
@@ -79,7 +84,10 @@ void PrintHelp() {
   Line(L"  kxhost demo --folder C:\\Far\\Plugins\\MyPlugin");
   Line(L"  kxhost run session.kxs");
   Line();
-  Line(L"Exit codes: 0 done, 1 a file or folder is missing or cannot be used, 2 a wrong command line.");
+  Line(L"Exit codes: 0 done, 1 a file or folder is missing or cannot be used, 2 a wrong command line,");
+  Line(L"  3 the session ran but a plugin did not do its job: a wrapped plugin could not start (its error item");
+  Line(L"  in the plugins menu), Far 3 refused a plugin (empty title, description or author), or a plugin call");
+  Line(L"  faulted (the host caught the exception). Each is named on the error output.");
 }
 
 int RunCommand(const Command& command, const std::vector<std::wstring>& rest) {
@@ -90,6 +98,15 @@ int RunCommand(const Command& command, const std::vector<std::wstring>& rest) {
     return 0;
   }
   return command.run(args);
+}
+
+// A session that ran to its end still fails when a plugin did not do its
+// job; each problem is named on the error output.
+int WithPluginProblems(int status) {
+  std::vector<simhost::PluginProblem> problems = simhost::PluginProblems();
+  if (status != 0 || problems.empty()) return status;
+  for (const simhost::PluginProblem& problem : problems) Error(problem.module + L": " + problem.what);
+  return kPluginProblemExit;
 }
 
 int RunScript(const ParsedArgs& args) {
@@ -135,5 +152,6 @@ int wmain(int argc, wchar_t** argv) {
     Error(L"unknown command \"" + first + L"\" (kxhost --help lists them)");
     return 2;
   }
-  return RunCommand(*command, std::vector<std::wstring>(argv + 2, argv + argc));
+  simhost::SimHost::CatchFaultsInNewHosts(true);
+  return WithPluginProblems(RunCommand(*command, std::vector<std::wstring>(argv + 2, argv + argc)));
 }

@@ -3,13 +3,16 @@
 #include <cstring>
 
 #include "dialog_engine.h"
+#include "exception_guard.h"
 #include "host_services.h"
+#include "plugin_problems.h"
 #include "trace_capture.h"
 
 namespace simhost {
 namespace {
 
 SimHost* g_Current = nullptr;
+bool g_CatchFaultsInNewHosts = false;
 
 // Copies stop here; a plugin's garbage count must not run the host away.
 constexpr size_t kMaxMenuItems = 1024;
@@ -54,18 +57,53 @@ FARPROC HostedPlugin::Export(const char* name) const {
   return GetProcAddress(module, name);
 }
 
+namespace {
+
+// One call of an export with up to two arguments, as the exception guard
+// runs it.
+struct ExportCall {
+  FARPROC fn;
+  int arguments;
+  UINT_PTR a, b;
+  intptr_t result;
+};
+
+void RunExportCall(void* context) {
+  ExportCall& call = *static_cast<ExportCall*>(context);
+  typedef intptr_t(WINAPI * OneArg)(UINT_PTR);
+  typedef intptr_t(WINAPI * TwoArgs)(UINT_PTR, UINT_PTR);
+  call.result = call.arguments == 1 ? reinterpret_cast<OneArg>(call.fn)(call.a)
+                                    : reinterpret_cast<TwoArgs>(call.fn)(call.a, call.b);
+}
+
+// Runs the call; on a host that catches faults, a fault that leaves the
+// export is noted and the call answers 0, as Far 3 goes on after it.
+intptr_t CallExport(HostedPlugin& plugin, const char* name, FARPROC fn, int arguments, UINT_PTR a, UINT_PTR b) {
+  ExportCall call = {fn, arguments, a, b, 0};
+  if (!plugin.host || !plugin.host->CatchesFaults()) {
+    RunExportCall(&call);
+    return call.result;
+  }
+  DWORD code = CallCatchingExceptions(&RunExportCall, &call);
+  if (code == 0) return call.result;
+  wchar_t hex[16];
+  wsprintfW(hex, L"0x%08X", static_cast<unsigned>(code));
+  NotePluginProblem(plugin.path, Widen(name) + L" faulted (exception " + hex + L")");
+  return 0;
+}
+
+}  // namespace
+
 intptr_t HostedPlugin::Call(const char* name, void* info, bool* found) {
-  typedef intptr_t(WINAPI * OneArg)(void*);
-  OneArg fn = reinterpret_cast<OneArg>(Export(name));
+  FARPROC fn = Export(name);
   if (found) *found = fn != nullptr;
-  return fn ? fn(info) : 0;
+  return fn ? CallExport(*this, name, fn, 1, reinterpret_cast<UINT_PTR>(info), 0) : 0;
 }
 
 intptr_t HostedPlugin::Call2(const char* name, UINT_PTR a, UINT_PTR b, bool* found) {
-  typedef intptr_t(WINAPI * TwoArgs)(UINT_PTR, UINT_PTR);
-  TwoArgs fn = reinterpret_cast<TwoArgs>(Export(name));
+  FARPROC fn = Export(name);
   if (found) *found = fn != nullptr;
-  return fn ? fn(a, b) : 0;
+  return fn ? CallExport(*this, name, fn, 2, a, b) : 0;
 }
 
 GlobalInfoCopy HostedPlugin::GetGlobalInfo() {
@@ -100,6 +138,9 @@ PluginInfoCopy HostedPlugin::GetPluginInfo() {
   copy.PluginConfig = CopyMenu(info.PluginConfig);
   copy.hasCommandPrefix = info.CommandPrefix != nullptr;
   if (info.CommandPrefix) copy.CommandPrefix = info.CommandPrefix;
+  if (IsStartFailureItem(copy, guid))
+    NotePluginProblem(path, L"could not start: " + (copy.PluginMenu.Strings.empty() ? std::wstring()
+                                                                                      : copy.PluginMenu.Strings[0]));
   return copy;
 }
 
@@ -127,7 +168,9 @@ void HostedPlugin::ExitFAR() {
 // ---------------------------------------------------------------------------
 // SimHost
 
-SimHost::SimHost() {
+void SimHost::CatchFaultsInNewHosts(bool on) { g_CatchFaultsInNewHosts = on; }
+
+SimHost::SimHost() : m_CatchFaults(g_CatchFaultsInNewHosts) {
   InitializeCriticalSection(&m_Lock);
   FillStandardFunctions(&m_Fsf);
   m_Previous = g_Current;
@@ -185,17 +228,18 @@ std::map<std::wstring, CachedPlugin>& SimHost::PluginCache() {
   return cache;
 }
 
-namespace {
+bool IsStartFailureItem(const PluginInfoCopy& info, const GUID& plugin) {
+  return info.PluginMenu.Count == 1 && info.PluginMenu.Guids.size() == 1 && SameGuid(info.PluginMenu.Guids[0], plugin) &&
+         info.DiskMenu.Count == 0 && info.PluginConfig.Count == 0;
+}
 
-// Far 3 lets go of a refused module without calling ExitFARW.
-bool AcceptOrRefuse(HostedPlugin& plugin, const GlobalInfoCopy& global) {
+bool SimHost::AcceptOrRefuse(HostedPlugin& plugin, const GlobalInfoCopy& global) {
   if (Far3AcceptsPlugin(global)) return true;
+  NotePluginProblem(plugin.path, L"Far 3 refused it: its title, description or author is empty");
   FreeLibrary(plugin.module);
   plugin.module = nullptr;
   return false;
 }
-
-}  // namespace
 
 HostedPlugin* SimHost::Start(const std::wstring& path, GlobalInfoCopy* globalOut,
                              PluginInfoCopy* infoOut) {

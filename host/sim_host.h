@@ -92,6 +92,11 @@ struct CachedPlugin {
 // description or the author empty: it unloads the module without ExitFARW.
 bool Far3AcceptsPlugin(const GlobalInfoCopy& global);
 
+// The menus of a plugin that could not start: one plugins-menu item under
+// the plugin's own GUID (Kestrix's and the loader's error item, which
+// carries the reason), nothing else.
+bool IsStartFailureItem(const PluginInfoCopy& info, const GUID& plugin);
+
 struct MenuAnswer {
   intptr_t item;
   intptr_t breakCode;
@@ -139,6 +144,18 @@ class SimHost {
   // The plugin cache, by module path. It outlives every host of the
   // process, as Far 3 keeps it on disk between starts.
   static std::map<std::wstring, CachedPlugin>& PluginCache();
+  // Far 3's answer to what GetGlobalInfoW said: true when it keeps the
+  // plugin; otherwise the module is unloaded, without ExitFARW, and the
+  // refusal is noted (plugin_problems.h).
+  bool AcceptOrRefuse(HostedPlugin& plugin, const GlobalInfoCopy& global);
+
+  // A host that catches faults calls every export under the exception
+  // guard: a fault that leaves the export is noted (plugin_problems.h) and
+  // the call answers 0. Off unless the process asked for it before the
+  // host was made (kxhost does), so a test sees the fault itself.
+  static void CatchFaultsInNewHosts(bool on);
+  void CatchFaults(bool on) { m_CatchFaults = on; }
+  bool CatchesFaults() const { return m_CatchFaults; }
 
   // The standard functions shared by all plugins; a test may replace a
   // member before the plugin's SetStartupInfoW.
@@ -204,6 +221,7 @@ class SimHost {
   std::map<std::string, Handler> m_Handlers;
   intptr_t m_MacroArea = far3::MACROAREA_SHELL;
   UINT_PTR m_Screens = 0;
+  bool m_CatchFaults = false;
   far3::FarStandardFunctions m_Fsf = {};
   std::vector<std::unique_ptr<HostedPlugin>> m_Plugins;
   SimHost* m_Previous = nullptr;

@@ -167,7 +167,7 @@ TEST_F(Handshake, NoKestrixAnywhereShowsTheLoaderFailure) {
   std::wstring output;
   int code = RunProcess(L"\"" + folder.File(L"kxhost.exe") + L"\" demo --folder \"" + folder.Path() + L"\"",
                         &output);
-  ASSERT_EQ(0, code) << output;
+  EXPECT_EQ(3, code) << "the plugin could not start\n" << output;
   EXPECT_TRUE(Contains(output, L"Title         aloneLoader.dll")) << output;
   EXPECT_TRUE(Contains(output, L"Kestrix.dll not found")) << output;
   EXPECT_TRUE(Contains(output, L"box \"Kestrix\" | \"Kestrix.dll not found:\"")) << output;

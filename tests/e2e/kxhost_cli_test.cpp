@@ -114,6 +114,43 @@ TEST(KxhostCli, TheDemoRemovesItsFolderUnlessKept) {
   EXPECT_TRUE(adopted.Remove());
 }
 
+// CI reads the exit code: a session that ran but in which a plugin did not
+// do its job ends with 3, and the error output names the module and what
+// went wrong; a plugin that did its job still ends with 0.
+TEST(KxhostCli, APluginThatDidNotDoItsJobEndsWithThree) {
+  simhost::PluginFolder noPlugin;  // a loader and Kestrix, no Far 2 plugin: the error item
+  ASSERT_TRUE(noPlugin.Create(L"noplugin"));
+  ASSERT_TRUE(noPlugin.CopyIn(BinFolder() + L"KestrixLoader.dll", L"lonelyLoader.dll"));
+  ASSERT_TRUE(noPlugin.CopyIn(BinFolder() + L"Kestrix.dll"));
+  simhost::PluginFolder anonymous;  // a Far 3 module whose GetGlobalInfoW says nothing
+  ASSERT_TRUE(anonymous.Create(L"anonymous"));
+  ASSERT_TRUE(anonymous.CopyIn(BinFolder() + L"far3probe.dll"));
+  struct Case {
+    std::wstring arguments;
+    int code;
+    const wchar_t* says;  // on the error output, after "kxhost: "
+  } const kCases[] = {
+      {L"demo far2basic.dll", 0, nullptr},
+      {L"demo --item 0 far2fault.dll", 0, nullptr},
+      {L"demo --item 1 far2fault.dll", 3, L"far2faultLoader.dll: OpenW faulted (exception 0xE0F2F001)"},
+      {L"demo --again --item 1 far2fault.dll", 3, L"far2faultLoader.dll: OpenW faulted (exception 0xE0F2F001)"},
+      {L"dialog --item 1 far2fault.dll", 3, L"far2faultLoader.dll: OpenW faulted (exception 0xE0F2F001)"},
+      {L"demo --folder \"" + noPlugin.Path() + L"\"", 3, L"lonelyLoader.dll: could not start: ["},
+      {L"demo --folder \"" + anonymous.Path() + L"\"", 3,
+       L"far3probe.dll: Far 3 refused it: its title, description or author is empty"},
+  };
+  for (const Case& c : kCases) {
+    ToolRun run = Kxhost(c.arguments);
+    EXPECT_EQ(c.code, run.code) << c.arguments << "\n" << run.output;
+    EXPECT_TRUE(Contains(run.output, L"=== ")) << "the session runs: " << c.arguments;
+    if (c.says)
+      EXPECT_TRUE(Contains(run.output, L"kxhost: " + std::wstring(c.says))) << c.arguments << "\n" << run.output;
+    else
+      EXPECT_FALSE(Contains(run.output, L"kxhost: ")) << c.arguments << "\n" << run.output;
+  }
+  EXPECT_TRUE(Contains(Kxhost(L"--help").output, L"3 the session ran but a plugin did not do its job"));
+}
+
 // The user named the loader freely; kxhost finds it by its exports, and
 // skips the Far 2 plugin and Kestrix.dll beside it.
 TEST(KxhostCli, FolderRunsTheLoaderWhateverItsName) {
