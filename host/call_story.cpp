@@ -13,25 +13,6 @@ std::map<std::string, CallStoryFunction>& Stories() {
   return stories;
 }
 
-std::wstring Quote(const std::wstring& text) {
-  std::wstring out = L"\"";
-  for (wchar_t c : text) {
-    if (c == L'\n')
-      out += L"\\n";
-    else if (c == L'"')
-      out += L"\\\"";
-    else
-      out += c;
-  }
-  return out + L"\"";
-}
-
-std::wstring Hex(unsigned long long value) {
-  wchar_t buffer[32];
-  swprintf(buffer, 32, L"0x%llX", value);
-  return buffer;
-}
-
 // "&Yes" -> "Yes": the hot-key marker is not shown.
 std::wstring Label(const std::wstring& text) {
   std::wstring out;
@@ -69,8 +50,8 @@ std::wstring MessageStory(const HostCall& call) {
   }
   std::wstring text = (flags & far3::FMSG_WARNING) ? L"Warning box" : L"Message box";
   if (!lines.empty()) {
-    text += L" " + Quote(lines[0]);
-    for (size_t i = 1; i < lines.size(); ++i) text += L" | " + Quote(lines[i]);
+    text += L" " + QuotedText(lines[0]);
+    for (size_t i = 1; i < lines.size(); ++i) text += L" | " + QuotedText(lines[i]);
   }
   for (const std::wstring& button : buttons) text += L" [" + button + L"]";
   long long result = call.result;
@@ -85,7 +66,7 @@ std::wstring MessageStory(const HostCall& call) {
 
 std::wstring MenuStory(const HostCall& call) {
   std::wstring text = L"Menu";
-  if (call.HasText("Title")) text += L" " + Quote(call.Text("Title"));
+  if (call.HasText("Title")) text += L" " + QuotedText(call.Text("Title"));
   text += L":";
   for (size_t i = 0; i < call.menuItems.size(); ++i) {
     const RecordedMenuItem& item = call.menuItems[i];
@@ -93,12 +74,12 @@ std::wstring MenuStory(const HostCall& call) {
       text += L" ---";
       continue;
     }
-    text += L" " + Quote(Label(item.Text));
+    text += L" " + QuotedText(Label(item.Text));
   }
   if (!call.breakKeys.empty()) text += L" (" + std::to_wstring(call.breakKeys.size()) + L" break keys)";
   long long result = call.result;
   if (result >= 0 && static_cast<size_t>(result) < call.menuItems.size())
-    text += L" -> the user chose " + Quote(Label(call.menuItems[static_cast<size_t>(result)].Text));
+    text += L" -> the user chose " + QuotedText(Label(call.menuItems[static_cast<size_t>(result)].Text));
   else
     text += L" -> the user pressed Esc";
   return text;
@@ -106,9 +87,9 @@ std::wstring MenuStory(const HostCall& call) {
 
 std::wstring InputBoxStory(const HostCall& call) {
   std::wstring text = L"Input box";
-  if (call.HasText("Title")) text += L" " + Quote(call.Text("Title"));
-  if (call.HasText("SubTitle")) text += L" | " + Quote(call.Text("SubTitle"));
-  if (call.HasText("SrcText")) text += L", filled with " + Quote(call.Text("SrcText"));
+  if (call.HasText("Title")) text += L" " + QuotedText(call.Text("Title"));
+  if (call.HasText("SubTitle")) text += L" | " + QuotedText(call.Text("SubTitle"));
+  if (call.HasText("SrcText")) text += L", filled with " + QuotedText(call.Text("SrcText"));
   text += call.result ? L" -> the user typed an answer and pressed Enter" : L" -> the user pressed Esc";
   return text;
 }
@@ -116,17 +97,17 @@ std::wstring InputBoxStory(const HostCall& call) {
 std::wstring GetMsgStory(const HostCall& call) {
   std::wstring text = L"GetMsg(" + std::to_wstring(call.Int("MsgId")) + L")";
   if (call.result)
-    text += L" -> " + Quote(reinterpret_cast<const wchar_t*>(static_cast<intptr_t>(call.result)));
+    text += L" -> " + QuotedText(reinterpret_cast<const wchar_t*>(static_cast<intptr_t>(call.result)));
   else
     text += L" -> null (no such message)";
   return text;
 }
 
-std::wstring HandleText(long long value) { return Hex(static_cast<unsigned long long>(static_cast<UINT_PTR>(value))); }
+std::wstring HandleText(long long value) { return HexText(static_cast<unsigned long long>(static_cast<UINT_PTR>(value))); }
 
 std::wstring DialogInitStory(const HostCall& call) {
   std::wstring text = L"DialogInit: a dialog of " + std::to_wstring(call.Int("ItemsNumber")) + L" items";
-  if (call.HasText("HelpTopic")) text += L", help topic " + Quote(call.Text("HelpTopic"));
+  if (call.HasText("HelpTopic")) text += L", help topic " + QuotedText(call.Text("HelpTopic"));
   if (call.HasGuid("Id")) text += L", id " + GuidText(call.Guid("Id"));
   long long handle = call.result;
   if (handle == 0 || handle == -1)
@@ -167,11 +148,11 @@ std::wstring PlainStory(const HostCall& call) {
     first = false;
     out += Widen(arg.name) + L"=";
     if (arg.hasText)
-      out += Quote(arg.text);
+      out += QuotedText(arg.text);
     else if (arg.hasGuid)
       out += GuidText(arg.guid);
     else if (arg.name.find("Flags") != std::string::npos)
-      out += Hex(static_cast<unsigned long long>(arg.value));
+      out += HexText(static_cast<unsigned long long>(arg.value));
     else
       out += std::to_wstring(arg.value);
   }
@@ -275,7 +256,7 @@ std::wstring MessageFlagsText(unsigned long long flags) {
     text += (text.empty() ? L"" : L"|") + std::wstring(kButtons[buttons]);
     rest &= ~0xF0000ULL;
   }
-  if (rest) text += (text.empty() ? L"" : L"|") + Hex(rest);
+  if (rest) text += (text.empty() ? L"" : L"|") + HexText(rest);
   return text.empty() ? L"0" : text;
 }
 

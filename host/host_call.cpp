@@ -66,15 +66,13 @@ HostCall& HostCall::AddGuid(const char* name, const GUID* guid) {
   return *this;
 }
 
-namespace {
-
-std::wstring Hex(long long value) {
+std::wstring HexText(unsigned long long value) {
   wchar_t buffer[32];
-  swprintf(buffer, 32, L"0x%llX", static_cast<unsigned long long>(value));
+  swprintf(buffer, 32, L"0x%llX", value);
   return buffer;
 }
 
-std::wstring Quoted(const std::wstring& text) {
+std::wstring QuotedText(const std::wstring& text) {
   std::wstring out = L"\"";
   for (wchar_t c : text) {
     if (c == L'\n')
@@ -87,8 +85,6 @@ std::wstring Quoted(const std::wstring& text) {
   return out + L"\"";
 }
 
-}  // namespace
-
 std::wstring HostCall::Describe() const {
   std::wstring out = Widen(service) + L"(";
   for (size_t i = 0; i < args.size(); ++i) {
@@ -96,7 +92,7 @@ std::wstring HostCall::Describe() const {
     if (i) out += L", ";
     out += Widen(arg.name) + L"=";
     if (arg.hasText)
-      out += Quoted(arg.text);
+      out += QuotedText(arg.text);
     else if (arg.hasGuid)
       out += L"{" + GuidText(arg.guid) + L"}";
     else if (arg.value == 0)
@@ -104,27 +100,27 @@ std::wstring HostCall::Describe() const {
     else if (arg.name.find("Flags") == std::string::npos && arg.value >= -16 && arg.value <= 4096)
       out += std::to_wstring(arg.value);
     else
-      out += Hex(arg.value);
+      out += HexText(arg.value);
   }
   out += L")";
   if (!items.empty()) {
     out += L" lines:";
-    for (const std::wstring& item : items) out += L" " + Quoted(item);
+    for (const std::wstring& item : items) out += L" " + QuotedText(item);
   }
   if (!menuItems.empty()) {
     out += L" items:";
     for (const RecordedMenuItem& item : menuItems)
-      out += L" [" + Hex(static_cast<long long>(item.Flags)) + L" " +
-             (item.hasText ? Quoted(item.Text) : std::wstring(L"null")) + L"]";
+      out += L" [" + HexText(item.Flags) + L" " +
+             (item.hasText ? QuotedText(item.Text) : std::wstring(L"null")) + L"]";
   }
   if (hasBreakKeys) {
     out += L" breakkeys:";
     for (const far3::FarKey& key : breakKeys)
-      out += L" " + Hex(key.VirtualKeyCode) + L"/" + Hex(key.ControlKeyState);
+      out += L" " + HexText(key.VirtualKeyCode) + L"/" + HexText(key.ControlKeyState);
   }
   // GetMsg answers with a text the host's language table keeps alive.
   if (service == "GetMsg" && result)
-    out += L" -> " + Quoted(reinterpret_cast<const wchar_t*>(static_cast<intptr_t>(result)));
+    out += L" -> " + QuotedText(reinterpret_cast<const wchar_t*>(static_cast<intptr_t>(result)));
   else
     out += L" -> " + std::to_wstring(result);
   return out;

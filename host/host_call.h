@@ -62,5 +62,9 @@ struct HostCall {
 std::wstring GuidText(const GUID& guid);
 bool SameGuid(const GUID& a, const GUID& b);
 std::wstring Widen(const std::string& text);
+// "0x1F": a value as the reports write it.
+std::wstring HexText(unsigned long long value);
+// A text in double quotes, with a line break as \n and a quote as \".
+std::wstring QuotedText(const std::wstring& text);
 
 }  // namespace simhost

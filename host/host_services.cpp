@@ -78,6 +78,14 @@ HostCall Call(const char* service) {
   return call;
 }
 
+// A control call's record: what it controls (already in `call`), then the
+// command, Param1 and Param2.
+HostCall ControlCall(HostCall& call, const char* command, intptr_t value, intptr_t param1, void* param2) {
+  HostCall out = call;
+  out.AddInt(command, value).AddInt("Param1", param1).AddPtr("Param2", param2);
+  return out;
+}
+
 long long U(unsigned long long value) { return static_cast<long long>(value); }
 
 std::vector<std::wstring> SplitLines(const wchar_t* text) {
@@ -193,8 +201,7 @@ const wchar_t* WINAPI HostGetMsg(const GUID* PluginId, intptr_t MsgId) {
 
 intptr_t WINAPI HostPanelControl(HANDLE hPanel, far3::FILE_CONTROL_COMMANDS Command,
                                  intptr_t Param1, void* Param2) {
-  HostCall call = Call("PanelControl");
-  call.AddPtr("hPanel", hPanel).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  HostCall call = ControlCall(Call("PanelControl").AddPtr("hPanel", hPanel), "Command", Command, Param1, Param2);
   return Answer<intptr_t>(call, [&](SimHost&) -> long long {
     FilePanels* panels = FilePanels::Current();
     return panels ? panels->Control(hPanel, Command, Param1, Param2) : 0;
@@ -296,8 +303,7 @@ void WINAPI HostText(intptr_t X, intptr_t Y, const far3::FarColor* Color, const 
 
 intptr_t WINAPI HostEditorControl(intptr_t EditorID, far3::EDITOR_CONTROL_COMMANDS Command,
                                   intptr_t Param1, void* Param2) {
-  HostCall call = Call("EditorControl");
-  call.AddInt("EditorID", EditorID).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  HostCall call = ControlCall(Call("EditorControl").AddInt("EditorID", EditorID), "Command", Command, Param1, Param2);
   return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
     return host.Model<HostWindows>().EditorControl(EditorID, Command, Param1, Param2);
   });
@@ -311,8 +317,7 @@ BOOL WINAPI HostShowHelp(const wchar_t* ModuleName, const wchar_t* Topic, far3::
 
 intptr_t WINAPI HostAdvControl(const GUID* PluginId, far3::ADVANCED_CONTROL_COMMANDS Command,
                                intptr_t Param1, void* Param2) {
-  HostCall call = Call("AdvControl");
-  call.AddGuid("PluginId", PluginId).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  HostCall call = ControlCall(Call("AdvControl").AddGuid("PluginId", PluginId), "Command", Command, Param1, Param2);
   return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
     return host.Model<HostConsole>().Control(PluginId, Command, Param1, Param2);
   });
@@ -387,8 +392,7 @@ void WINAPI HostDialogFree(HANDLE hDlg) {
 }
 
 intptr_t WINAPI HostSendDlgMessage(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void* Param2) {
-  HostCall call = Call("SendDlgMessage");
-  call.AddPtr("hDlg", hDlg).AddInt("Msg", Msg).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  HostCall call = ControlCall(Call("SendDlgMessage").AddPtr("hDlg", hDlg), "Msg", Msg, Param1, Param2);
   return AnswerThen<intptr_t>(
       call, [&](SimHost& host) { return (long long)host.Dialogs().Send(hDlg, Msg, Param1, Param2); },
       [&](SimHost& host, size_t index, long long result) {
@@ -399,8 +403,7 @@ intptr_t WINAPI HostSendDlgMessage(HANDLE hDlg, intptr_t Msg, intptr_t Param1, v
 }
 
 intptr_t WINAPI HostDefDlgProc(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void* Param2) {
-  HostCall call = Call("DefDlgProc");
-  call.AddPtr("hDlg", hDlg).AddInt("Msg", Msg).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  HostCall call = ControlCall(Call("DefDlgProc").AddPtr("hDlg", hDlg), "Msg", Msg, Param1, Param2);
   return Answer<intptr_t>(call, [&](SimHost& host) {
     return (long long)host.Dialogs().Default(hDlg, Msg, Param1, Param2);
   });
@@ -408,8 +411,7 @@ intptr_t WINAPI HostDefDlgProc(HANDLE hDlg, intptr_t Msg, intptr_t Param1, void*
 
 intptr_t WINAPI HostViewerControl(intptr_t ViewerID, far3::VIEWER_CONTROL_COMMANDS Command,
                                   intptr_t Param1, void* Param2) {
-  HostCall call = Call("ViewerControl");
-  call.AddInt("ViewerID", ViewerID).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  HostCall call = ControlCall(Call("ViewerControl").AddInt("ViewerID", ViewerID), "Command", Command, Param1, Param2);
   return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
     return host.Model<HostWindows>().ViewerControl(ViewerID, Command, Param1, Param2);
   });
@@ -417,29 +419,25 @@ intptr_t WINAPI HostViewerControl(intptr_t ViewerID, far3::VIEWER_CONTROL_COMMAN
 
 intptr_t WINAPI HostPluginsControl(HANDLE hHandle, far3::FAR_PLUGINS_CONTROL_COMMANDS Command,
                                    intptr_t Param1, void* Param2) {
-  HostCall call = Call("PluginsControl");
-  call.AddPtr("hHandle", hHandle).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  HostCall call = ControlCall(Call("PluginsControl").AddPtr("hHandle", hHandle), "Command", Command, Param1, Param2);
   return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostPlugins(hHandle, Command, Param1, Param2); });
 }
 
 intptr_t WINAPI HostFileFilterControl(HANDLE hHandle, far3::FAR_FILE_FILTER_CONTROL_COMMANDS Command,
                                       intptr_t Param1, void* Param2) {
-  HostCall call = Call("FileFilterControl");
-  call.AddPtr("hHandle", hHandle).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  HostCall call = ControlCall(Call("FileFilterControl").AddPtr("hHandle", hHandle), "Command", Command, Param1, Param2);
   return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostFileFilters(hHandle, Command, Param1, Param2); });
 }
 
 intptr_t WINAPI HostRegExpControl(HANDLE hHandle, far3::FAR_REGEXP_CONTROL_COMMANDS Command,
                                   intptr_t Param1, void* Param2) {
-  HostCall call = Call("RegExpControl");
-  call.AddPtr("hHandle", hHandle).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  HostCall call = ControlCall(Call("RegExpControl").AddPtr("hHandle", hHandle), "Command", Command, Param1, Param2);
   return Answer<intptr_t>(call, [&](SimHost&) -> long long { return HostRegExps(hHandle, Command, Param1, Param2); });
 }
 
 intptr_t WINAPI HostMacroControl(const GUID* PluginId, far3::FAR_MACRO_CONTROL_COMMANDS Command,
                                  intptr_t Param1, void* Param2) {
-  HostCall call = Call("MacroControl");
-  call.AddGuid("PluginId", PluginId).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  HostCall call = ControlCall(Call("MacroControl").AddGuid("PluginId", PluginId), "Command", Command, Param1, Param2);
   return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
     return host.Model<MacroEngine>().Control(PluginId, Command, Param1, Param2);
   });
@@ -447,8 +445,7 @@ intptr_t WINAPI HostMacroControl(const GUID* PluginId, far3::FAR_MACRO_CONTROL_C
 
 intptr_t WINAPI HostSettingsControl(HANDLE hHandle, far3::FAR_SETTINGS_CONTROL_COMMANDS Command,
                                     intptr_t Param1, void* Param2) {
-  HostCall call = Call("SettingsControl");
-  call.AddPtr("hHandle", hHandle).AddInt("Command", Command).AddInt("Param1", Param1).AddPtr("Param2", Param2);
+  HostCall call = ControlCall(Call("SettingsControl").AddPtr("hHandle", hHandle), "Command", Command, Param1, Param2);
   return Answer<intptr_t>(call, [&](SimHost& host) -> long long {
     return host.Model<SettingsStore>().Control(hHandle, Command, Param1, Param2);
   });

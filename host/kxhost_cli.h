@@ -18,6 +18,10 @@ namespace kxhost {
 
 // --- output ----------------------------------------------------------------
 // UTF-16 to a console, UTF-8 to a pipe or a file.
+// The exit code of a session that ran but in which a plugin did not do its
+// job (see plugin_problems.h).
+constexpr int kPluginProblemExit = 3;
+
 void Out(const std::wstring& text);
 void Line(const std::wstring& text = std::wstring());
 // "kxhost: <text>" on the error output.

@@ -17,6 +17,7 @@
 #include "dialog_engine.h"
 #include "host_call.h"
 #include "key_names.h"
+#include "kxhost_plugin_files.h"
 #include "module_file.h"
 #include "plugin_folder.h"
 #include "plugin_problems.h"
@@ -510,30 +511,6 @@ void RunFromCache(SimHost& host, const PluginFolder& folder, const std::wstring&
             : L"  The GUIDs in the INI file (GUID=" + iniGuid + L", PluginMenuGUID" + std::to_wstring(index + 1) +
                   L"=" + iniItem + L") differ from those Far 3 cached.");
   FinishSession(host, plugin, panel, session, mark, folder, loader);
-}
-
-std::wstring FullPath(const std::wstring& path) {
-  wchar_t full[MAX_PATH];
-  DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-  return (n > 0 && n < MAX_PATH) ? std::wstring(full, n) : path;
-}
-
-std::wstring FileName(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
-
-bool IsFile(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The file the user meant: the path as typed, else (for a bare name) the
-// sample plugin of that name next to kxhost.exe. Empty when neither exists.
-std::wstring FindPlugin(const std::wstring& typed) {
-  if (IsFile(typed)) return FullPath(typed);
-  if (typed.find_first_of(L"\\/") == std::wstring::npos) {
-    std::wstring beside = simhost::ExecutableFolder() + typed;
-    if (IsFile(beside)) return beside;
-  }
-  return std::wstring();
 }
 
 // UTF-16LE with a byte-order mark, the form Kestrix writes its INI files in.

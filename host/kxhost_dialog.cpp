@@ -13,6 +13,7 @@
 
 #include "dialog_engine.h"
 #include "host_call.h"
+#include "kxhost_plugin_files.h"
 #include "plugin_folder.h"
 #include "sim_host.h"
 
@@ -96,15 +97,12 @@ int RunDialog(const ParsedArgs& args) {
     Error(L"dialog: name one Far 2 plugin DLL (see kxhost dialog --help)");
     return 2;
   }
-  std::wstring bin = simhost::ExecutableFolder();
-  std::wstring pluginPath = args.positional[0];
-  if (pluginPath.find(L'\\') == std::wstring::npos && pluginPath.find(L'/') == std::wstring::npos)
-    pluginPath = bin + pluginPath;
-  if (GetFileAttributesW(pluginPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  std::wstring pluginPath = FindPlugin(args.positional[0]);
+  if (pluginPath.empty()) {
     Error(L"dialog: no such file: " + args.positional[0]);
     return 1;
   }
-  std::wstring pluginFile = pluginPath.substr(pluginPath.find_last_of(L"\\/") + 1);
+  std::wstring pluginFile = FileName(pluginPath);
   std::wstring loader = simhost::LoaderNameFor(pluginFile);
 
   // The user's actions, in the order given.
@@ -149,21 +147,15 @@ int RunDialog(const ParsedArgs& args) {
   Line();
 
   std::unique_ptr<simhost::PluginFolder> folder(new simhost::PluginFolder);
-  if (!folder->Create(L"dialog") || !folder->CopyIn(pluginPath) || !folder->CopyIn(bin + L"Kestrix.dll") ||
-      !folder->CopyIn(bin + L"KestrixLoader.dll", loader)) {
-    Error(L"dialog: cannot lay out the plugin folder (are Kestrix.dll and KestrixLoader.dll next to kxhost.exe?)");
-    return 1;
-  }
+  if (!LayOutPluginFolder(*folder, L"dialog", pluginPath, loader)) return 1;
   Line(L"The plugin folder " + folder->Path() + L" holds " + pluginFile + L", " + loader + L" and Kestrix.dll.");
 
-  simhost::HostedPlugin* plugin = host->Load(folder->File(loader));
+  simhost::PluginInfoCopy info;
+  simhost::HostedPlugin* plugin = host->Start(folder->File(loader), nullptr, &info);
   if (!plugin->Loaded()) {
-    Error(L"dialog: Far 3 cannot load " + loader);
-    return 1;
+    Error(L"dialog: Far 3 " + std::wstring(plugin->loadError ? L"cannot load " : L"refuses ") + loader);
+    return plugin->loadError ? 1 : kPluginProblemExit;
   }
-  plugin->GetGlobalInfo();
-  plugin->SetStartupInfo();
-  simhost::PluginInfoCopy info = plugin->GetPluginInfo();
   long long item = 0;
   if (args.Has(L"item")) ParseInteger(args.Last(L"item"), &item);
   if (item < 0 || (size_t)item >= info.PluginMenu.Guids.size()) {

@@ -17,6 +17,7 @@
 #include "host_call.h"
 #include "host_controls.h"
 #include "host_dir_lists.h"
+#include "kxhost_plugin_files.h"
 #include "plugin_folder.h"
 #include "sim_host.h"
 
@@ -115,15 +116,12 @@ int RunTwoPanels(const ParsedArgs& args) {
     Error(L"twopanels: name one Far 2 plugin DLL (see kxhost twopanels --help)");
     return 2;
   }
-  std::wstring bin = simhost::ExecutableFolder();
-  std::wstring pluginPath = args.positional[0];
-  if (pluginPath.find(L'\\') == std::wstring::npos && pluginPath.find(L'/') == std::wstring::npos)
-    pluginPath = bin + pluginPath;
-  if (GetFileAttributesW(pluginPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  std::wstring pluginPath = FindPlugin(args.positional[0]);
+  if (pluginPath.empty()) {
     Error(L"twopanels: no such file: " + args.positional[0]);
     return 1;
   }
-  std::wstring pluginFile = pluginPath.substr(pluginPath.find_last_of(L"\\/") + 1);
+  std::wstring pluginFile = FileName(pluginPath);
   std::wstring loader = simhost::LoaderNameFor(pluginFile);
 
   std::vector<std::pair<std::wstring, std::wstring>> leftFiles, rightFiles;
@@ -148,11 +146,7 @@ int RunTwoPanels(const ParsedArgs& args) {
   Line();
 
   std::unique_ptr<simhost::PluginFolder> folder(new simhost::PluginFolder);
-  if (!folder->Create(L"twopanels") || !folder->CopyIn(pluginPath) || !folder->CopyIn(bin + L"Kestrix.dll") ||
-      !folder->CopyIn(bin + L"KestrixLoader.dll", loader)) {
-    Error(L"twopanels: cannot lay out the plugin folder (are Kestrix.dll and KestrixLoader.dll next to kxhost.exe?)");
-    return 1;
-  }
+  if (!LayOutPluginFolder(*folder, L"twopanels", pluginPath, loader)) return 1;
   std::wstring leftDir = folder->File(L"Left"), rightDir = folder->File(L"Right");
   bool laidOut = CreateDirectoryW(leftDir.c_str(), nullptr) && CreateDirectoryW(rightDir.c_str(), nullptr);
   for (const auto& f : leftFiles) laidOut = laidOut && WriteFileAt(leftDir + L"\\" + f.first, f.second);
@@ -172,14 +166,12 @@ int RunTwoPanels(const ParsedArgs& args) {
   std::unique_ptr<simhost::FilePanels> panels(new simhost::FilePanels(leftDir, rightDir));
   if (args.Has(L"cmdline")) panels->CommandLine() = args.Last(L"cmdline");
 
-  simhost::HostedPlugin* plugin = host->Load(folder->File(loader));
+  simhost::PluginInfoCopy info;
+  simhost::HostedPlugin* plugin = host->Start(folder->File(loader), nullptr, &info);
   if (!plugin->Loaded()) {
-    Error(L"twopanels: Far 3 cannot load " + loader);
-    return 1;
+    Error(L"twopanels: Far 3 " + std::wstring(plugin->loadError ? L"cannot load " : L"refuses ") + loader);
+    return plugin->loadError ? 1 : kPluginProblemExit;
   }
-  plugin->GetGlobalInfo();
-  plugin->SetStartupInfo();
-  simhost::PluginInfoCopy info = plugin->GetPluginInfo();
   if (info.PluginMenu.Guids.empty()) {
     Error(L"twopanels: the plugin has no plugins-menu item");
     return 2;

@@ -22,8 +22,6 @@ int RunScript(const ParsedArgs& args);
 
 const OptionTable kNoOptions = {};
 
-// The exit code of a session in which a plugin did not do its job.
-const int kPluginProblemExit = 3;
 
 const Command kCommands[] = {
     {L"demo", L"<Far2PluginDll>... | --folder DIR",

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kxhost_plugin_files.h"
 #include "plugin_folder.h"
 #include "plugin_panel.h"
 #include "sim_host.h"
@@ -52,14 +53,6 @@ std::string Narrow(const std::wstring& text) {
   return out;
 }
 
-std::wstring FindPlugin(const std::wstring& typed) {
-  DWORD a = GetFileAttributesW(typed.c_str());
-  if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) return typed;
-  std::wstring beside = simhost::ExecutableFolder() + typed;
-  a = GetFileAttributesW(beside.c_str());
-  if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) return beside;
-  return std::wstring();
-}
 
 std::wstring Leaf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
 
