@@ -20,6 +20,7 @@
 #include "api/far2.h"
 #include "api/far3.h"
 #include "api/loader_info.h"
+#include "edge_page.h"
 #include "support/loader_fixture.h"
 
 namespace e2e {
@@ -29,29 +30,7 @@ const HANDLE kNeverHandedOut = reinterpret_cast<HANDLE>(0x13579BD0);
 const intptr_t kUnknownCommand = 0x7FFF;
 const intptr_t kNoResult = INTPTR_MIN;  // the export returns nothing
 
-// The last `bytes` of a committed page, followed by memory that is only
-// reserved: reading one byte further faults.
-class EdgePage {
- public:
-  EdgePage() {
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
-    page_ = si.dwPageSize;
-    base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE, PAGE_NOACCESS));
-    if (base_) VirtualAlloc(base_, page_, MEM_COMMIT, PAGE_READWRITE);
-  }
-  ~EdgePage() {
-    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
-  }
-  template <typename T>
-  T* Tail(size_t count) {
-    return reinterpret_cast<T*>(base_ + page_ - count * sizeof(T));
-  }
-
- private:
-  char* base_ = nullptr;
-  size_t page_ = 0;
-};
+using testing_support::EdgePage;
 
 // An export of a module found in its export table: the host executable's
 // GetProcAddress is hooked and hides the loader's exports the wrapped

@@ -11,36 +11,14 @@
 #include <vector>
 
 #include "api/far2.h"
+#include "edge_page.h"
 #include "plugin_panel.h"
 #include "support/loader_fixture.h"
 
 namespace e2e {
 namespace {
 
-// The last `count` elements before the end of a committed page, followed
-// by memory that is reserved only: one element more faults.
-class EdgePage {
- public:
-  EdgePage() {
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
-    page_ = si.dwPageSize;
-    base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE, PAGE_NOACCESS));
-    if (base_) VirtualAlloc(base_, page_, MEM_COMMIT, PAGE_READWRITE);
-  }
-  ~EdgePage() {
-    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
-  }
-  template <typename T>
-  T* Tail(size_t count) {
-    return reinterpret_cast<T*>(base_ + page_ - count * sizeof(T));
-  }
-  bool ok() const { return base_ != nullptr; }
-
- private:
-  char* base_ = nullptr;
-  size_t page_ = 0;
-};
+using testing_support::EdgePage;
 
 class BadInput : public LoaderTest {
  protected:

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
 
 #include "exception_guard.h"
+#include "first_thread.h"
 #include "support/loader_fixture.h"
 
 namespace e2e {
@@ -22,23 +22,7 @@ std::wstring SharedMainThread() {
   return value;
 }
 
-DWORD FirstThreadOfProcess() {
-  DWORD result = 0;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry;
-  entry.dwSize = sizeof(entry);
-  if (Thread32First(snap, &entry)) {
-    do {
-      if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
-        result = entry.th32ThreadID;
-        break;
-      }
-      entry.dwSize = sizeof(entry);
-    } while (Thread32Next(snap, &entry));
-  }
-  CloseHandle(snap);
-  return result;
-}
+using testing_support::SnapshotFirstThread;
 
 // The part of a line after the "(h:mm:ss) " stamp.
 std::wstring Body(const std::wstring& line) { return line.substr(line.find(L") ") + 2); }
@@ -64,7 +48,7 @@ TEST_F(TraceLines, MainThreadIsFoundAtTheFirstTracedCallNotWhileLoading) {
   EXPECT_EQ(L"", SharedMainThread());  // nothing looked up in DllMain
   Start();
   wchar_t expected[64];
-  wsprintfW(expected, L"%lu:%lu", GetCurrentProcessId(), FirstThreadOfProcess());
+  wsprintfW(expected, L"%lu:%lu", GetCurrentProcessId(), SnapshotFirstThread());
   EXPECT_EQ(std::wstring(expected), SharedMainThread());
   // The host's main thread counts the nesting: SetStartupInfoW began at
   // depth 0 and ended there.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/guarded_read.h"
-#include "support/edge_page.h"
+#include "edge_page.h"
 #include "trace_capture.h"
 
 using namespace kestrix;

@@ -13,7 +13,7 @@
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
 #include "input/key_names.h"
-#include "support/edge_page.h"
+#include "edge_page.h"
 #include "support/profile_calls.h"
 #include "support/temp_folder.h"
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include "core/trace.h"
 #include "debug_viewer.h"
 #include "exception_guard.h"
+#include "first_thread.h"
 #include "trace_capture.h"
 
 using namespace kestrix;
@@ -364,23 +364,7 @@ TEST(DebugOutputViewerTest, StartsOnceAWriterOfThePreviousViewerLetsGoAndNotBesi
 
 namespace {
 
-DWORD SnapshotFirstThread() {
-  DWORD result = 0;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry;
-  entry.dwSize = sizeof(entry);
-  if (Thread32First(snap, &entry)) {
-    do {
-      if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
-        result = entry.th32ThreadID;
-        break;
-      }
-      entry.dwSize = sizeof(entry);
-    } while (Thread32Next(snap, &entry));
-  }
-  CloseHandle(snap);
-  return result;
-}
+using testing_support::SnapshotFirstThread;
 
 DWORD WINAPI MainThreadFromWorker(LPVOID) { return GetMainThreadId(); }
 

@@ -13,9 +13,9 @@
 #include "core/trace.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
+#include "edge_page.h"
 #include "host_services.h"
 #include "services/ui_services.h"
-#include "support/edge_page.h"
 #include "sim_host.h"
 #include "trace_capture.h"
 
