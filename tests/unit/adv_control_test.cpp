@@ -21,6 +21,7 @@
 #include "settings_advcontrol.h"
 #include "settings_store.h"
 #include "sim_host.h"
+#include "support/wrapped_instance.h"
 
 using namespace kestrix;
 using simhost::HostCall;
@@ -35,16 +36,10 @@ class AdvControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ModuleStartup(GetModuleHandleW(nullptr));
-    LoaderInfo info;
-    memset(&info, 0, sizeof(info));
-    info.StructSize = LOADERINFO_SIZE;
-    wpi = WrapperNew<WrappedPlugin>(&info);
+    wpi = testing_support::NewHostedInstance(L"advtest.dll");
     ASSERT_NE(nullptr, wpi);
-    wcscpy(wpi->ms_PluginFile, L"advtest.dll");
     wpi->mh_Dll = reinterpret_cast<HMODULE>(kModuleNumber);
     wpi->m_PluginGuid = kPluginGuid;
-    simhost::FillStandardFunctions(&wpi->fsf3);
-    simhost::FillStartupInfo(&wpi->psi3, L"advtest.dll", &wpi->fsf3);
   }
   void TearDown() override {
     WrapperDelete(wpi);

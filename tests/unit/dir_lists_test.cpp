@@ -20,6 +20,7 @@
 #include "panels/dir_lists.h"
 #include "sim_host.h"
 #include "support/temp_folder.h"
+#include "support/wrapped_instance.h"
 
 using namespace kestrix;
 using simhost::HostCall;
@@ -32,15 +33,9 @@ class DirLists : public ::testing::Test {
  protected:
   void SetUp() override {
     ModuleStartup(GetModuleHandleW(nullptr));
-    LoaderInfo info;
-    memset(&info, 0, sizeof(info));
-    info.StructSize = LOADERINFO_SIZE;
-    wpi = WrapperNew<WrappedPlugin>(&info);
+    wpi = testing_support::NewHostedInstance(L"dirlist.dll");
     ASSERT_NE(nullptr, wpi);
-    wcscpy(wpi->ms_PluginFile, L"dirlist.dll");
     wpi->m_PluginGuid = kPluginGuid;
-    simhost::FillStandardFunctions(&wpi->fsf3);
-    simhost::FillStartupInfo(&wpi->psi3, L"dirlist.dll", &wpi->fsf3);
     simhost::ResetHostLists();
     testing_support::WriteTextFile(folder.file(L"one.txt"), L"1");
     testing_support::WriteTextFile(folder.file(L"two.txt"), L"22");

@@ -20,6 +20,7 @@
 #include "input/color_translation.h"
 #include "sim_host.h"
 #include "support/temp_folder.h"
+#include "support/wrapped_instance.h"
 
 using namespace kestrix;
 using simhost::HostCall;
@@ -34,16 +35,10 @@ class EditorControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ModuleStartup(GetModuleHandleW(nullptr));
-    LoaderInfo info;
-    memset(&info, 0, sizeof(info));
-    info.StructSize = LOADERINFO_SIZE;
-    wpi = WrapperNew<WrappedPlugin>(&info);
+    wpi = testing_support::NewHostedInstance(L"edittest.dll");
     ASSERT_NE(nullptr, wpi);
-    wcscpy(wpi->ms_PluginFile, L"edittest.dll");
     wpi->m_PluginGuid = kPluginGuid;
     wpi->mn_EditorColorPriority = 77;
-    simhost::FillStandardFunctions(&wpi->fsf3);
-    simhost::FillStartupInfo(&wpi->psi3, L"edittest.dll", &wpi->fsf3);
   }
   void TearDown() override {
     WrapperDelete(wpi);

@@ -13,6 +13,7 @@
 #include "editor/editor_events.h"
 #include "host_services.h"
 #include "sim_host.h"
+#include "support/wrapped_instance.h"
 
 using namespace kestrix;
 
@@ -47,14 +48,8 @@ class EditorEventsTest : public ::testing::Test {
     g_Seen.clear();
     g_SeenInput = nullptr;
     ModuleStartup(GetModuleHandleW(nullptr));
-    LoaderInfo info;
-    memset(&info, 0, sizeof(info));
-    info.StructSize = LOADERINFO_SIZE;
-    wpi = WrapperNew<WrappedPlugin>(&info);
+    wpi = testing_support::NewHostedInstance(L"events.dll");
     ASSERT_NE(nullptr, wpi);
-    wcscpy(wpi->ms_PluginFile, L"events.dll");
-    simhost::FillStandardFunctions(&wpi->fsf3);
-    simhost::FillStartupInfo(&wpi->psi3, L"events.dll", &wpi->fsf3);
     wpi->m_Far2Exports.ProcessEditorEventW = reinterpret_cast<FARPROC>(&FakeEditorEvent);
     wpi->m_Far2Exports.ProcessViewerEventW = reinterpret_cast<FARPROC>(&FakeViewerEvent);
     wpi->m_Far2Exports.ProcessEditorInputW = reinterpret_cast<FARPROC>(&FakeEditorInput);

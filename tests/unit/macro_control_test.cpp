@@ -19,6 +19,7 @@
 #include "services/adv_control.h"
 #include "services/macro_control.h"
 #include "sim_host.h"
+#include "support/wrapped_instance.h"
 
 using namespace kestrix;
 using simhost::HostCall;
@@ -54,17 +55,13 @@ class MacroControlTest : public ::testing::Test {
   }
 
   WrappedPlugin* NewInstance(const wchar_t* file, const GUID& guid, DWORD sysId) {
-    LoaderInfo info;
-    memset(&info, 0, sizeof(info));
-    info.StructSize = LOADERINFO_SIZE;
-    WrappedPlugin* p = WrapperNew<WrappedPlugin>(&info);
-    wcscpy(p->ms_PluginFile, file);
+    WrappedPlugin* p = testing_support::NewHostedInstance(file);
+    EXPECT_NE(nullptr, p);
+    if (!p) return nullptr;
     p->mh_Dll = reinterpret_cast<HMODULE>(kModuleNumber);
     p->m_PluginGuid = guid;
     p->m_Info2.SysID = sysId;
     (*g_PluginsBySysId)[sysId] = p;
-    simhost::FillStandardFunctions(&p->fsf3);
-    simhost::FillStartupInfo(&p->psi3, file, &p->fsf3);
     return p;
   }
 

@@ -20,6 +20,7 @@
 #include "panels/panel_items.h"
 #include "sim_host.h"
 #include "support/temp_folder.h"
+#include "support/wrapped_instance.h"
 
 using namespace kestrix;
 using simhost::HostCall;
@@ -33,14 +34,8 @@ class PanelControl : public ::testing::Test {
  protected:
   void SetUp() override {
     ModuleStartup(GetModuleHandleW(nullptr));
-    LoaderInfo info;
-    memset(&info, 0, sizeof(info));
-    info.StructSize = LOADERINFO_SIZE;
-    wpi = WrapperNew<WrappedPlugin>(&info);
+    wpi = testing_support::NewHostedInstance(L"panelctl.dll");
     ASSERT_NE(nullptr, wpi);
-    wcscpy(wpi->ms_PluginFile, L"panelctl.dll");
-    simhost::FillStandardFunctions(&wpi->fsf3);
-    simhost::FillStartupInfo(&wpi->psi3, L"panelctl.dll", &wpi->fsf3);
     testing_support::WriteTextFile(left.file(L"alpha.txt"), L"aaaa");
     testing_support::WriteTextFile(left.file(L"beta.txt"), L"bb");
     testing_support::WriteTextFile(right.file(L"gamma.txt"), L"g");

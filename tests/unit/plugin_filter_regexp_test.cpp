@@ -19,6 +19,7 @@
 #include "services/plugin_filter_regexp.h"
 #include "sim_host.h"
 #include "support/temp_folder.h"
+#include "support/wrapped_instance.h"
 
 using namespace kestrix;
 using simhost::HostCall;
@@ -29,14 +30,8 @@ class ExtensionControls : public ::testing::Test {
  protected:
   void SetUp() override {
     ModuleStartup(GetModuleHandleW(nullptr));
-    LoaderInfo info;
-    memset(&info, 0, sizeof(info));
-    info.StructSize = LOADERINFO_SIZE;
-    wpi = WrapperNew<WrappedPlugin>(&info);
+    wpi = testing_support::NewHostedInstance(L"controls.dll");
     ASSERT_NE(nullptr, wpi);
-    wcscpy(wpi->ms_PluginFile, L"controls.dll");
-    simhost::FillStandardFunctions(&wpi->fsf3);
-    simhost::FillStartupInfo(&wpi->psi3, L"controls.dll", &wpi->fsf3);
     simhost::SetFilterMask(L"*");
     filters = simhost::LiveFileFilters();
     regexps = simhost::LiveRegExps();

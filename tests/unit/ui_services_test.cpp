@@ -17,6 +17,7 @@
 #include "host_services.h"
 #include "services/ui_services.h"
 #include "sim_host.h"
+#include "support/wrapped_instance.h"
 #include "trace_capture.h"
 
 using namespace kestrix;
@@ -35,19 +36,13 @@ class UiServices : public ::testing::Test {
  protected:
   void SetUp() override {
     ModuleStartup(GetModuleHandleW(nullptr));
-    LoaderInfo info;
-    memset(&info, 0, sizeof(info));
-    info.StructSize = LOADERINFO_SIZE;
-    wpi = WrapperNew<WrappedPlugin>(&info);
+    wpi = testing_support::NewHostedInstance(L"uitest.dll");
     ASSERT_NE(nullptr, wpi);
-    wcscpy(wpi->ms_PluginFile, L"uitest.dll");
     wpi->mh_Dll = reinterpret_cast<HMODULE>(kModuleNumber);
     wpi->m_PluginGuid = kPluginGuid;
     wpi->m_ApiMessageGuid = kMessageGuid;
     wpi->m_ApiMenuGuid = kMenuGuid;
     wpi->m_ApiInputGuid = kInputGuid;
-    simhost::FillStandardFunctions(&wpi->fsf3);
-    simhost::FillStartupInfo(&wpi->psi3, L"uitest.dll", &wpi->fsf3);
   }
   void TearDown() override {
     WrapperDelete(wpi);

@@ -16,6 +16,7 @@
 #include "host_services.h"
 #include "sim_host.h"
 #include "support/temp_folder.h"
+#include "support/wrapped_instance.h"
 
 using namespace kestrix;
 using simhost::HostCall;
@@ -26,14 +27,8 @@ class ViewerControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ModuleStartup(GetModuleHandleW(nullptr));
-    LoaderInfo info;
-    memset(&info, 0, sizeof(info));
-    info.StructSize = LOADERINFO_SIZE;
-    wpi = WrapperNew<WrappedPlugin>(&info);
+    wpi = testing_support::NewHostedInstance(L"viewtest.dll");
     ASSERT_NE(nullptr, wpi);
-    wcscpy(wpi->ms_PluginFile, L"viewtest.dll");
-    simhost::FillStandardFunctions(&wpi->fsf3);
-    simhost::FillStartupInfo(&wpi->psi3, L"viewtest.dll", &wpi->fsf3);
   }
   void TearDown() override {
     WrapperDelete(wpi);

@@ -1,6 +1,7 @@
-// A bare instance on the private heap for translator tests, with the heap's
-// live-block count taken at the start: a test that hands blocks out and
-// takes them back ends where it started.
+// Instances on the private heap for translator tests: a bare one in a
+// fixture that takes the heap's live-block count at the start (a test that
+// hands blocks out and takes them back ends where it started), and one whose
+// Far 3 service tables are the simulated host's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +12,23 @@
 
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
+#include "host_services.h"
 
 namespace testing_support {
+
+// A new instance for `pluginFile` whose psi3 and fsf3 reach the simulated
+// host; the caller has started the module and deletes the instance with
+// WrapperDelete. Null when the private heap refuses it.
+inline kestrix::WrappedPlugin* NewHostedInstance(const wchar_t* pluginFile) {
+  kestrix::LoaderInfo info = {};
+  info.StructSize = kestrix::LOADERINFO_SIZE;
+  kestrix::WrappedPlugin* wpi = kestrix::WrapperNew<kestrix::WrappedPlugin>(&info);
+  if (!wpi) return nullptr;
+  wcscpy(wpi->ms_PluginFile, pluginFile);
+  simhost::FillStandardFunctions(&wpi->fsf3);
+  simhost::FillStartupInfo(&wpi->psi3, pluginFile, &wpi->fsf3);
+  return wpi;
+}
 
 class WrappedInstanceTest : public ::testing::Test {
  protected:
