@@ -18,6 +18,7 @@
 #include "host_services.h"
 #include "services/standard_functions.h"
 #include "sim_host.h"
+#include "support/host_calls.h"
 #include "support/temp_folder.h"
 #include "support/wrapped_instance.h"
 
@@ -38,11 +39,7 @@ class StandardFunctions : public ::testing::Test {
     WrapperDelete(wpi);
     ModuleShutdown();
   }
-  HostCall Only(const char* service) {
-    std::vector<HostCall> calls = host.CallsOf(service);
-    EXPECT_EQ(1u, calls.size()) << service;
-    return calls.empty() ? HostCall() : calls[0];
-  }
+  HostCall Only(const char* service) { return testing_support::OnlyCall(host, service); }
 
   simhost::SimHost host;
   WrappedPlugin* wpi = nullptr;

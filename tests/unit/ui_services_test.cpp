@@ -17,6 +17,7 @@
 #include "host_services.h"
 #include "services/ui_services.h"
 #include "sim_host.h"
+#include "support/host_calls.h"
 #include "support/wrapped_instance.h"
 #include "trace_capture.h"
 
@@ -49,12 +50,7 @@ class UiServices : public ::testing::Test {
     ModuleShutdown();
   }
 
-  // The one call the host got of `service`; fails the test otherwise.
-  HostCall Only(const char* service) {
-    std::vector<HostCall> calls = host.CallsOf(service);
-    EXPECT_EQ(1u, calls.size()) << service;
-    return calls.empty() ? HostCall() : calls[0];
-  }
+  HostCall Only(const char* service) { return testing_support::OnlyCall(host, service); }
 
   // The host got the plugin's GUID and the service's own.
   void ExpectGuids(const HostCall& call, const GUID& id) {
