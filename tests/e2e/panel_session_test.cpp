@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "plugin_folder.h"
 #include "plugin_panel.h"
 #include "sim_host.h"
@@ -19,27 +20,15 @@ using e2e::Contains;
 using simhost::PanelItemView;
 using simhost::PanelSession;
 using simhost::PluginPanel;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
 
 namespace {
 
 std::wstring ReadFileText(const std::wstring& path) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return L"(missing)";
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(f, buffer, sizeof(buffer), &got, nullptr) && got) bytes.append(buffer, got);
-  CloseHandle(f);
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return L"(missing)";
+  std::string bytes = ReadFileBytes(path);
   return std::wstring(bytes.begin(), bytes.end());
-}
-
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  WriteFile(f, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
-  CloseHandle(f);
-  return written == bytes.size();
 }
 
 std::vector<std::wstring> Names(const PluginPanel* panel) {

@@ -12,6 +12,7 @@
 #include "core/name_guid.h"
 #include "core/wrapped_plugin.h"
 #include "core/wrapper_heap.h"
+#include "file_bytes.h"
 #include "support/profile_calls.h"
 #include "support/temp_folder.h"
 
@@ -237,16 +238,7 @@ TEST_F(ConfigurationTest, NewFileIsUnicodeWrittenInOneCallAndOnlyTheChosenLibrar
   EXPECT_EQ(folder_.file(L"c_plug.dll"), calls.Loaded()[0]);
 
   std::wstring raw;
-  {
-    HANDLE h = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    unsigned char bom[2] = {};
-    DWORD got = 0;
-    ReadFile(h, bom, 2, &got, nullptr);
-    CloseHandle(h);
-    EXPECT_EQ(0xFF, bom[0]);
-    EXPECT_EQ(0xFE, bom[1]);
-  }
+  EXPECT_EQ("\xFF\xFE", testing_support::ReadFileBytes(Ini()).substr(0, 2)) << "UTF-16 byte-order mark";
   const std::vector<std::wstring> expected = {
       L"PluginFile", L"MinFarVersion", L"AnalyzeMode", L"OldPutFilesParams", L"EditorColorPriority",
       L"Title", L"Description", L"Author", L"RegRoot", L"Version", L"ForcePrefix",

@@ -7,6 +7,7 @@
 
 #include "core/configuration.h"
 #include "core/wrapper_heap.h"
+#include "file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -27,14 +28,7 @@ std::wstring Value(const std::wstring& ini, const wchar_t* key) {
 TEST_F(DefaultIni, HoldsThePluginFileAndEveryDefault) {
   std::wstring ini = folder.file(L"MyLoader.ini");
   ASSERT_TRUE(kestrix::CreateDefaultIni(ini.c_str(), L"My.Plugin.dll"));
-  HANDLE file = CreateFileW(ini.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, file);
-  unsigned char bom[2] = {};
-  DWORD read = 0;
-  ReadFile(file, bom, 2, &read, nullptr);
-  CloseHandle(file);
-  EXPECT_EQ(0xFF, bom[0]);
-  EXPECT_EQ(0xFE, bom[1]);
+  EXPECT_EQ("\xFF\xFE", testing_support::ReadFileBytes(ini).substr(0, 2)) << "UTF-16 byte-order mark";
   struct Case {
     const wchar_t* key;
     const wchar_t* value;

@@ -7,23 +7,14 @@
 
 #include <cstring>
 
+#include "file_bytes.h"
 #include "module_file.h"
 #include "plugin_folder.h"
 
 namespace {
 
 using simhost::ModuleKind;
-
-std::string ReadBytes(const std::wstring& path) {
-  std::string bytes;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return bytes;
-  char buffer[4096];
-  DWORD read = 0;
-  while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
-  CloseHandle(file);
-  return bytes;
-}
+using testing_support::ReadFileBytes;
 
 TEST(ModuleFile, SampleModulesGetTheirKinds) {
   std::wstring bin = simhost::ExecutableFolder();
@@ -46,7 +37,7 @@ TEST(ModuleFile, SampleModulesGetTheirKinds) {
 }
 
 TEST(ModuleFile, DamagedFilesEndTheReading) {
-  std::string good = ReadBytes(simhost::ExecutableFolder() + L"far2basic.dll");
+  std::string good = ReadFileBytes(simhost::ExecutableFolder() + L"far2basic.dll");
   ASSERT_GT(good.size(), 4096u);
   LONG ntOffset = 0;
   memcpy(&ntOffset, good.data() + 0x3C, sizeof(ntOffset));

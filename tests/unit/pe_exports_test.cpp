@@ -6,32 +6,15 @@
 #include <string>
 
 #include "core/pe_exports.h"
+#include "file_bytes.h"
 #include "support/temp_folder.h"
 
 using namespace kestrix;
+using testing_support::ReadFileBytes;
 using testing_support::TempFolder;
+using testing_support::WriteFileBytes;
 
 namespace {
-
-std::string ReadBytes(const std::wstring& path) {
-  std::string bytes;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return bytes;
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof(buffer), &got, nullptr) && got) bytes.append(buffer, got);
-  CloseHandle(h);
-  return bytes;
-}
-
-bool WriteBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD put = 0;
-  WriteFile(h, bytes.data(), (DWORD)bytes.size(), &put, nullptr);
-  CloseHandle(h);
-  return put == bytes.size();
-}
 
 const char* const kNames[] = {"SetStartupInfoW", "GetGlobalInfoW", "OpenPluginW"};
 
@@ -65,7 +48,7 @@ TEST(PeExports, ReadingDoesNotLoadTheModule) {
 
 TEST(PeExports, FilesThatAreNotUsableImagesGiveNoNames) {
   TempFolder folder;
-  std::string real = ReadBytes(testing_support::BinaryFolder() + L"\\far2basic.dll");
+  std::string real = ReadFileBytes(testing_support::BinaryFolder() + L"\\far2basic.dll");
   ASSERT_GT(real.size(), 4096u);
   std::string badPe = real;
   badPe[static_cast<unsigned char>(real[0x3C]) + (static_cast<unsigned char>(real[0x3D]) << 8)] = 'X';
@@ -85,7 +68,7 @@ TEST(PeExports, FilesThatAreNotUsableImagesGiveNoNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::wstring path = folder.file(L"candidate.dll");
-    ASSERT_TRUE(WriteBytes(path, c.bytes));
+    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
     bool found[3] = {true, true, true};
     EXPECT_FALSE(FileExportsNames(path.c_str(), kNames, 3, found));
     for (bool f : found) EXPECT_FALSE(f);
@@ -100,7 +83,7 @@ TEST(PeExports, FilesThatAreNotUsableImagesGiveNoNames) {
 // at its end) to its true value, the names are the ones the file exports.
 TEST(PeExports, NamesDoNotDependOnTheExportDirectorySize) {
   TempFolder folder;
-  const std::string real = ReadBytes(testing_support::BinaryFolder() + L"\\far2basic.dll");
+  const std::string real = ReadFileBytes(testing_support::BinaryFolder() + L"\\far2basic.dll");
   ASSERT_GT(real.size(), 4096u);
   const size_t nt = static_cast<unsigned char>(real[0x3C]) |
                     static_cast<unsigned char>(real[0x3D]) << 8;
@@ -116,7 +99,7 @@ TEST(PeExports, NamesDoNotDependOnTheExportDirectorySize) {
     SCOPED_TRACE(size);
     std::string bytes = real;
     memcpy(&bytes[sizeField], &size, 4);
-    ASSERT_TRUE(WriteBytes(path, bytes));
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
     bool found[3] = {false, true, false};
     ASSERT_TRUE(FileExportsNames(path.c_str(), kNames, 3, found));
     EXPECT_TRUE(found[0]);

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
-#include <vector>
+#include <string>
+
+#include "file_bytes.h"
 
 namespace testing_support {
 
@@ -43,14 +45,8 @@ bool TempFolder::CopyBinary(const std::wstring& builtName, const std::wstring& a
 }
 
 std::wstring ReadTextFile(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return L"";
-  std::vector<char> bytes(GetFileSize(h, nullptr));
-  DWORD got = 0;
-  if (!bytes.empty()) ReadFile(h, bytes.data(), (DWORD)bytes.size(), &got, nullptr);
-  CloseHandle(h);
-  bytes.resize(got);
+  const std::string bytes = ReadFileBytes(path);
+  const size_t got = bytes.size();
   if (got >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE)
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (got - 2) / 2);
   std::wstring text;
@@ -59,13 +55,7 @@ std::wstring ReadTextFile(const std::wstring& path) {
 }
 
 bool WriteTextFile(const std::wstring& path, const std::wstring& text) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  std::string bytes(text.begin(), text.end());
-  DWORD put = 0;
-  WriteFile(h, bytes.data(), (DWORD)bytes.size(), &put, nullptr);
-  CloseHandle(h);
-  return put == bytes.size();
+  return WriteFileBytes(path, std::string(text.begin(), text.end()));
 }
 
 }  // namespace testing_support
