@@ -13,16 +13,7 @@
 namespace e2e {
 namespace {
 
-struct ToolRun {
-  int code = 0;
-  std::wstring output;
-};
-
-ToolRun Kestrix(const std::wstring& arguments) {
-  ToolRun run;
-  run.code = RunProcess(L"\"" + BinFolder() + L"kestrix.exe\" " + arguments, &run.output);
-  return run;
-}
+ToolRun Kestrix(const std::wstring& arguments) { return RunTool(L"kestrix.exe", arguments); }
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 

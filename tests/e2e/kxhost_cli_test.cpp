@@ -10,16 +10,7 @@
 namespace e2e {
 namespace {
 
-struct ToolRun {
-  int code = 0;
-  std::wstring output;
-};
-
-ToolRun Kxhost(const std::wstring& arguments) {
-  ToolRun run;
-  run.code = RunProcess(L"\"" + BinFolder() + L"kxhost.exe\" " + arguments, &run.output);
-  return run;
-}
+ToolRun Kxhost(const std::wstring& arguments) { return RunTool(L"kxhost.exe", arguments); }
 
 // The folder the demo laid out, as it printed it.
 std::wstring DemoFolder(const std::wstring& output) {

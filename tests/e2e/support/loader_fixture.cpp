@@ -171,4 +171,10 @@ int RunProcess(const std::wstring& commandLine, std::wstring* output, DWORD time
   return ended ? static_cast<int>(code) : -1;
 }
 
+ToolRun RunTool(const wchar_t* program, const std::wstring& arguments) {
+  ToolRun run;
+  run.code = RunProcess(L"\"" + BinFolder() + program + L"\" " + arguments, &run.output);
+  return run;
+}
+
 }  // namespace e2e

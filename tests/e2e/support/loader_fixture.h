@@ -94,6 +94,14 @@ std::wstring BinFolder();
 // when it could not run or did not end within the timeout.
 int RunProcess(const std::wstring& commandLine, std::wstring* output, DWORD timeoutMs = 120000);
 
+// What a run of one of the built programs answered.
+struct ToolRun {
+  int code = 0;
+  std::wstring output;
+};
+// Runs `program` from the test's folder with `arguments`.
+ToolRun RunTool(const wchar_t* program, const std::wstring& arguments);
+
 bool Contains(const std::wstring& text, const std::wstring& fragment);
 std::wstring JoinLines(const std::vector<std::wstring>& lines);
 
