@@ -28,6 +28,7 @@
 #include "panels/panel_items.h"
 #include "services/macro_control.h"
 #include "sim_host.h"
+#include "support/wrapped_instance.h"
 
 using namespace kestrix;
 
@@ -534,11 +535,9 @@ class RandomMacroTexts : public Seeded {
     ModuleShutdown();
   }
   WrappedPlugin* NewInstance(const wchar_t* file, const GUID& guid, DWORD sysId) {
-    LoaderInfo info;
-    memset(&info, 0, sizeof(info));
-    info.StructSize = LOADERINFO_SIZE;
-    WrappedPlugin* p = WrapperNew<WrappedPlugin>(&info);
-    wcscpy(p->ms_PluginFile, file);
+    WrappedPlugin* p = testing_support::NewBareInstance(file);
+    EXPECT_NE(nullptr, p);
+    if (!p) return nullptr;
     p->m_PluginGuid = guid;
     p->m_Info2.SysID = sysId;
     (*g_PluginsBySysId)[sysId] = p;

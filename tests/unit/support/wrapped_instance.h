@@ -16,15 +16,22 @@
 
 namespace testing_support {
 
-// A new instance for `pluginFile` whose psi3 and fsf3 reach the simulated
-// host; the caller has started the module and deletes the instance with
-// WrapperDelete. Null when the private heap refuses it.
-inline kestrix::WrappedPlugin* NewHostedInstance(const wchar_t* pluginFile) {
+// A new instance for `pluginFile` on the private heap, its service tables
+// empty; the caller deletes it with WrapperDelete. Null when the private
+// heap refuses it.
+inline kestrix::WrappedPlugin* NewBareInstance(const wchar_t* pluginFile) {
   kestrix::LoaderInfo info = {};
   info.StructSize = kestrix::LOADERINFO_SIZE;
   kestrix::WrappedPlugin* wpi = kestrix::WrapperNew<kestrix::WrappedPlugin>(&info);
+  if (wpi) wcscpy(wpi->ms_PluginFile, pluginFile);
+  return wpi;
+}
+
+// The same with psi3 and fsf3 reaching the simulated host; the caller has
+// started the module.
+inline kestrix::WrappedPlugin* NewHostedInstance(const wchar_t* pluginFile) {
+  kestrix::WrappedPlugin* wpi = NewBareInstance(pluginFile);
   if (!wpi) return nullptr;
-  wcscpy(wpi->ms_PluginFile, pluginFile);
   simhost::FillStandardFunctions(&wpi->fsf3);
   simhost::FillStartupInfo(&wpi->psi3, pluginFile, &wpi->fsf3);
   return wpi;
@@ -35,11 +42,8 @@ class WrappedInstanceTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kestrix::CreateWrapperHeap());
     live = kestrix::WrapperHeapLiveBlocks();
-    kestrix::LoaderInfo info = {};
-    info.StructSize = 528;
-    wpi = kestrix::WrapperNew<kestrix::WrappedPlugin>(&info);
+    wpi = NewBareInstance(L"sample.dll");
     ASSERT_NE(nullptr, wpi);
-    wcscpy(wpi->ms_PluginFile, L"sample.dll");
   }
   void TearDown() override {
     // Blocks the instance keeps until its end (panel buffers) go with it.
