@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "edge_page.h"
 #include "panels/panel_info.h"
 #include "support/wrapped_instance.h"
 
@@ -195,11 +196,9 @@ TEST_F(PanelInfoTest, CountsThatDoNotMatchTheirArrays) {
 
 TEST_F(PanelInfoTest, ArraysThatEndBeforeTheirCountAreNotHandedOn) {
   // Each array ends exactly at the end of a committed page; the count asks for one more.
-  SYSTEM_INFO si;
-  GetSystemInfo(&si);
-  BYTE* page = static_cast<BYTE*>(VirtualAlloc(nullptr, si.dwPageSize, MEM_COMMIT, PAGE_READWRITE));
-  ASSERT_NE(nullptr, page);
-  BYTE* end = page + si.dwPageSize;
+  testing_support::EdgePage page;
+  ASSERT_TRUE(page.ok());
+  char* end = page.end();
   g_fill.InfoLines = reinterpret_cast<far2::InfoPanelLine*>(end - 2 * sizeof(far2::InfoPanelLine));
   g_fill.InfoLinesNumber = 3;
   g_fill.PanelModesArray = reinterpret_cast<far2::PanelMode*>(end - sizeof(far2::PanelMode));
@@ -225,7 +224,6 @@ TEST_F(PanelInfoTest, ArraysThatEndBeforeTheirCountAreNotHandedOn) {
   g_fill.InfoLinesNumber = 0x7FFFFFFF;  // the size would not even fit the address space
   GetOpenPanelInfoW(wpi, &info);
   EXPECT_EQ(0u, info.InfoLinesNumber);
-  VirtualFree(page, 0, MEM_RELEASE);
 }
 
 TEST_F(PanelInfoTest, ModesPastTheTenFar3SlotsAreNotHandedOn) {
