@@ -878,8 +878,11 @@ static_assert(offsetof(RegExpSearch, Reserved) == 20, "");
 // Win32 records the Far 2 API passes by pointer; their layout is the
 // system's, asserted here because the translators depend on it.
 static_assert(sizeof(CHAR_INFO) == 4, "");
+static_assert(offsetof(CHAR_INFO, Char) == 0, "");
 static_assert(offsetof(CHAR_INFO, Attributes) == 2, "");
 static_assert(sizeof(INPUT_RECORD) == 20, "");
+static_assert(alignof(INPUT_RECORD) == 4, "");
+static_assert(offsetof(INPUT_RECORD, EventType) == 0, "");
 static_assert(offsetof(INPUT_RECORD, Event) == 4, "");
 static_assert(sizeof(MOUSE_EVENT_RECORD) == 16, "");
 static_assert(sizeof(COORD) == 4, "");

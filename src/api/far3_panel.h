@@ -31,6 +31,8 @@ struct UserDataItem {
   FARPANELITEMFREECALLBACK FreeData;
 };
 static_assert(sizeof(UserDataItem) == 8, "UserDataItem");
+static_assert(offsetof(UserDataItem, Data) == 0, "UserDataItem.Data");
+static_assert(offsetof(UserDataItem, FreeData) == 4, "UserDataItem.FreeData");
 
 struct PluginPanelItem {
   FILETIME CreationTime;
