@@ -234,7 +234,10 @@ void PrintCommandHelp(const Command& command) {
     Line(L"      example: " + ProgramName() + L" " + std::wstring(command.name) + L" " + spec.example);
   }
   Line(L"  --script FILE");
-  Line(L"      Reads further options from FILE, one per line (\"answer 1\", \"plugin far2ui.dll\").");
+  // The script lines this command takes, after its own first option.
+  const OptionSpec& first = command.options->front();
+  Line(L"      Reads further options from FILE, one per line without the dashes (\"" + std::wstring(first.name) +
+       (first.value ? L" " + std::wstring(first.value) : std::wstring()) + L"\"); \"plugin NAME\" gives an argument.");
   Line(L"      example: " + ProgramName() + L" " + std::wstring(command.name) + L" --script session.kxs");
   Line(L"  --help");
   Line(L"      Shows this text.");

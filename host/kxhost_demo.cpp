@@ -29,6 +29,7 @@ using simhost::GuidText;
 using simhost::HostCall;
 using simhost::HostedPlugin;
 using simhost::PluginFolder;
+using simhost::QuotedText;
 using simhost::SimHost;
 
 const OptionTable& DemoOptions() {
@@ -264,6 +265,29 @@ void TellProblemsSince(size_t from) {
     Line(L"  " + problems[i].what + L"; Far 3 catches it and goes on.");
 }
 
+// The scripted answers a start of Far 3 left untouched, named as typed:
+// the plugin showed fewer message boxes, menus, input boxes or dialogs than
+// the session expected. The first message box's default answer (a session
+// without --answer) does not count.
+void TellUnusedAnswers(SimHost& host, const ParsedArgs& args) {
+  SimHost::UnusedAnswers unused = host.Unused();
+  if (!args.Has(L"answer") && unused.messages > 0) --unused.messages;
+  std::wstring list;
+  auto add = [&](const wchar_t* option, size_t count, bool text) {
+    std::vector<std::wstring> values = args.Values(option);
+    for (size_t i = values.size() - std::min(count, values.size()); i < values.size(); ++i)
+      list += (list.empty() ? L"--" : L", --") + std::wstring(option) + L" " +
+              (text ? QuotedText(values[i]) : values[i]);
+  };
+  add(L"answer", unused.messages, false);
+  add(L"menu", unused.menus, false);
+  add(L"input", unused.inputs, true);
+  add(L"dialog", host.Dialogs().UnusedRuns(), true);
+  if (list.empty()) return;
+  Line();
+  Line(L"Not used, since the plugin did not ask for them: " + list + L".");
+}
+
 // The heading of one loader's part of the story.
 void AnnounceLoader(const std::wstring& loader) {
   Line();
@@ -275,6 +299,12 @@ void AnnounceLoader(const std::wstring& loader) {
 // all and the INI file.
 void FinishSession(SimHost& host, HostedPlugin* plugin, HANDLE panel, const Session& session, size_t mark,
                    const PluginFolder& folder, const std::wstring& loader) {
+  if (!panel && !session.keys.empty()) {
+    std::wstring keys;
+    for (const std::wstring& key : session.keys) keys += L" " + key;
+    Line();
+    Line(L"No panel is open, so the user's keys (--key" + keys + L") are not pressed.");
+  }
   if (panel) {
     for (const std::wstring& key : session.keys) {
       INPUT_RECORD record = {};
@@ -368,8 +398,12 @@ void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& lo
   Line(L"  Description   " + global.Description);
   Line(L"  MinFarVersion " + VersionText(global.MinFarVersion));
   Line(L"  GUID          " + GuidText(global.Guid));
-  if (!session.messages.empty())
-    Line(L"  Language file: " + std::to_wstring(session.messages.size()) + L" messages for this GUID");
+  if (session.messages.empty())
+    Line(L"  Language file: none, so GetMsg answers \"\" as Far 3 does without a .lng file (--msg gives "
+         L"the plugin's texts)");
+  else
+    Line(L"  Language file: " + std::to_wstring(session.messages.size()) +
+         (session.messages.size() == 1 ? L" message" : L" messages") + L" for this GUID");
   mark = PrintCallsSince(host, mark);
   if (!host.AcceptOrRefuse(*plugin, global)) {
     Line(L"  Far 3 refuses the plugin: its title, description or author is empty. It unloads the module "
@@ -643,6 +677,7 @@ int RunDemo(const ParsedArgs& args) {
     AnnounceLoader(loader);
     RunLoader(*host, *folder, loader, session);
   }
+  TellUnusedAnswers(*host, args);
 
   if (args.Has(L"again")) {
     host.reset();  // every plugin exits and is unloaded
@@ -654,6 +689,7 @@ int RunDemo(const ParsedArgs& args) {
       AnnounceLoader(loader);
       RunFromCache(*host, *folder, loader, session);
     }
+    TellUnusedAnswers(*host, args);
   }
 
   Line();

@@ -61,7 +61,7 @@ TEST(KestrixCheck, TellsWhatEachFileIs) {
       {BinFolder() + L"fakeloader.dll", 1, L"a Kestrix loader (a Far 3 plugin)", L"KestrinGetProcAddress"},
       {BinFolder() + L"kxhost.exe", 1, L"a program, not a library", L"Kestrix cannot wrap it."},
       {folder.File(L"readme.txt"), 1, L"not a Windows module", L"no MZ and PE headers"},
-      {folder.File(L"nosuch.dll"), 1, L"no such file", L"Kestrix cannot wrap it."},
+      {folder.File(L"nosuch.dll"), 1, L"no such file or folder.", L"Kestrix cannot wrap it."},
   };
   for (const Case& c : kCases) {
     ToolRun run = Kestrix(L"check " + Quoted(c.path));

@@ -202,8 +202,9 @@ TEST(KxhostCli, AScriptFileFeedsTheSameSessionAsOptions) {
 
   ToolRun options = Kxhost(L"demo --script \"" + folder.File(L"ask.kxs") + L"\" --answer 0");
   ASSERT_EQ(0, options.code) << options.output;
-  // The script's answer comes first, so the second one is not used.
+  // The script's answer comes first; the option's answers the second box.
   EXPECT_TRUE(Contains(options.output, L"-> the user chose [No]")) << options.output;
+  EXPECT_TRUE(Contains(options.output, L"\"Your answer: &No\" [OK] -> the user chose [OK]")) << options.output;
 
   ASSERT_TRUE(folder.WriteBytes(L"bad.kxs", "plugin far2ui.dll\r\nanswer maybe\r\n"));
   ToolRun bad = Kxhost(L"run \"" + folder.File(L"bad.kxs") + L"\"");
@@ -243,6 +244,25 @@ TEST(KxhostCli, TheDemoTellsTheStoryWithNamesAndTexts) {
   size_t ctrlA = keys.output.find(L"ProcessPanelInputW(CtrlA) -> ");
   size_t close = keys.output.find(L"The user closes the panel (ClosePanelW).");
   EXPECT_TRUE(f5 != std::wstring::npos && f5 < ctrlA && ctrlA < close && close != std::wstring::npos) << keys.output;
+}
+
+// What a session scripted but the plugin never asked for is named, as
+// typed, so a script that does not fit its plugin shows; a plugin that asks
+// for texts without a language table is told why they are empty.
+TEST(KxhostCli, AnswersThePluginNeverAskedForAreNamed) {
+  ToolRun run = Kxhost(L"demo --answer 1 --answer 0 --answer -1 --menu 2 --input \"C:\\Temp\" "
+                       L"--dialog \"click 5\" --key F5 far2ui.dll");
+  ASSERT_EQ(0, run.code) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"Language file: none, so GetMsg answers \"\"")) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"No panel is open, so the user's keys (--key F5) are not pressed.")) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"Not used, since the plugin did not ask for them: --answer -1, --menu 2, "
+                                   L"--input \"C:\\Temp\", --dialog \"click 5\".")) << run.output;
+
+  // Everything used, and the first box's default answer: nothing to name.
+  ToolRun used = Kxhost(L"demo --msg \"Greet the user\" far2basic.dll");
+  ASSERT_EQ(0, used.code) << used.output;
+  EXPECT_FALSE(Contains(used.output, L"Not used")) << used.output;
+  EXPECT_TRUE(Contains(used.output, L"Language file: 1 message for this GUID")) << used.output;
 }
 
 // kxhost dialog tells the plugin's messages to its dialog with texts, not

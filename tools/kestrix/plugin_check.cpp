@@ -265,7 +265,11 @@ std::vector<ModuleReport> CheckPath(const std::wstring& typed, const CheckOption
     for (const std::wstring& name : DllsIn(path)) reports.push_back(CheckFile(path + L"\\" + name, options, &prober));
   } else {
     ModuleReport report = CheckFile(path, options, &prober);
-    if (report.kind == simhost::ModuleKind::Missing) report.path = typed;
+    if (report.kind == simhost::ModuleKind::Missing) {
+      report.path = typed;
+      report.reason = GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? L"no such file or folder"
+                                                                                  : L"the file cannot be read";
+    }
     reports.push_back(report);
   }
   return reports;
@@ -289,7 +293,10 @@ void PrintText(const std::vector<ModuleReport>& reports) {
     Line();
   }
   for (const ModuleReport& r : reports) {
-    Line(r.path + L": " + simhost::ModuleKindText(r.kind) + L", since " + r.reason + L".");
+    if (r.kind == simhost::ModuleKind::Missing)
+      Line(r.path + L": " + r.reason + L".");
+    else
+      Line(r.path + L": " + simhost::ModuleKindText(r.kind) + L", since " + r.reason + L".");
     if (!r.wrappable) {
       Line(L"  Kestrix cannot wrap it.");
       continue;
