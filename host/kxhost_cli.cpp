@@ -142,12 +142,12 @@ bool ReadScript(const std::wstring& path, std::vector<std::wstring>* args, std::
     size_t space = line.find_first_of(L" \t");
     std::wstring name = line.substr(0, space);
     std::wstring value = space == std::wstring::npos ? std::wstring() : Trim(line.substr(space));
-    if (name == L"plugin") {
+    // One line is one option with its value, written inline: a line without
+    // its value never takes the next line as the value.
+    if (name == L"plugin")
       args->push_back(value);
-    } else {
-      args->push_back(L"--" + name);
-      if (space != std::wstring::npos) args->push_back(value);
-    }
+    else
+      args->push_back(L"--" + name + L"=" + value);
   }
   return true;
 }
@@ -211,7 +211,7 @@ bool ParseArgs(const std::wstring& command, const OptionTable& table, const std:
         Error(command + L": --" + name + L" wants a number, not \"" + value + L"\": " + spec->example);
         return false;
       }
-    } else if (hasInline) {
+    } else if (hasInline && !inlineValue.empty()) {  // "keep" in a script is "--keep="
       Error(command + L": --" + name + L" takes no value");
       return false;
     }

@@ -61,7 +61,9 @@ bool ParseArgs(const std::wstring& command, const OptionTable& table, const std:
 // Reads a script file: one option per line, written as on the command line
 // but without the dashes ("answer 1", "msg Do you like menus?", "keep");
 // "plugin NAME" adds a positional argument; blank lines and lines starting
-// with '#' are skipped. The value is the rest of the line, as it stands.
+// with '#' are skipped. The value is the rest of the line, as it stands;
+// each line becomes one argument, "--answer=1", so a line without its value
+// is an empty value (or a flag), never the next line.
 bool ReadScript(const std::wstring& path, std::vector<std::wstring>* args, std::wstring* error);
 
 // Strict integer parsing: optional sign, decimal or 0x hex, nothing else.

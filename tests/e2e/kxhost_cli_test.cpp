@@ -206,6 +206,18 @@ TEST(KxhostCli, AScriptFileFeedsTheSameSessionAsOptions) {
   EXPECT_TRUE(Contains(options.output, L"-> the user chose [No]")) << options.output;
   EXPECT_TRUE(Contains(options.output, L"\"Your answer: &No\" [OK] -> the user chose [OK]")) << options.output;
 
+  // A line without its value is an empty value, never the next line: the
+  // empty title leaves the first language entry where it belongs.
+  ASSERT_TRUE(folder.WriteBytes(L"bare.kxs", "plugin far2ui.dll\r\ntitle\r\nmsg Greet the user\r\nagain\r\n"));
+  ToolRun bare = Kxhost(L"run \"" + folder.File(L"bare.kxs") + L"\"");
+  ASSERT_EQ(0, bare.code) << bare.output;
+  EXPECT_TRUE(Contains(bare.output, L"[0] \"Greet the user\"")) << bare.output;
+  EXPECT_TRUE(Contains(bare.output, L"Far 3 starts again from the same folder")) << bare.output;
+  ASSERT_TRUE(folder.WriteBytes(L"novalue.kxs", "answer\r\nplugin far2ui.dll\r\n"));
+  ToolRun novalue = Kxhost(L"run \"" + folder.File(L"novalue.kxs") + L"\"");
+  EXPECT_EQ(2, novalue.code);
+  EXPECT_TRUE(Contains(novalue.output, L"--answer wants a number, not \"\"")) << novalue.output;
+
   ASSERT_TRUE(folder.WriteBytes(L"bad.kxs", "plugin far2ui.dll\r\nanswer maybe\r\n"));
   ToolRun bad = Kxhost(L"run \"" + folder.File(L"bad.kxs") + L"\"");
   EXPECT_EQ(2, bad.code);
