@@ -189,6 +189,7 @@ bool ParseArgs(const std::wstring& command, const OptionTable& table, const std:
       std::wstring error;
       if (!ReadScript(path, &lines, &error)) {
         Error(command + L": " + error);
+        out->missingFile = true;
         return false;
       }
       args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.begin(), lines.end());

@@ -45,6 +45,7 @@ struct ParsedArgs {
   std::vector<std::pair<std::wstring, std::wstring>> options;  // name, value ("" for flags), in order
   std::vector<std::wstring> positional;
   bool help = false;
+  bool missingFile = false;  // a --script file that is not there: exit code 1, not 2
 
   bool Has(const wchar_t* name) const;
   std::vector<std::wstring> Values(const wchar_t* name) const;

@@ -90,7 +90,7 @@ void PrintHelp() {
 
 int RunCommand(const Command& command, const std::vector<std::wstring>& rest) {
   ParsedArgs args;
-  if (!ParseArgs(command.name, *command.options, rest, &args)) return 2;
+  if (!ParseArgs(command.name, *command.options, rest, &args)) return args.missingFile ? 1 : 2;
   if (args.help) {
     PrintCommandHelp(command);
     return 0;

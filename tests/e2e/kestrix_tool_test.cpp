@@ -307,6 +307,8 @@ TEST(KestrixTool, WrongCommandLines) {
   EXPECT_EQ(2, Kestrix(L"check").code);
   EXPECT_EQ(2, Kestrix(L"install").code);
   EXPECT_EQ(2, Kestrix(L"check --colour x far2basic.dll").code);
+  // A script file that is not there is a missing file, as for kxhost.
+  EXPECT_EQ(1, Kestrix(L"check --script C:\\no\\such\\options.kxs far2basic.dll").code);
   ToolRun help = Kestrix(L"install --help");
   EXPECT_EQ(0, help.code);
   EXPECT_TRUE(Contains(help.output, L"example: kestrix install --far")) << help.output;

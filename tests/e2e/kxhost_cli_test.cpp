@@ -75,6 +75,8 @@ TEST(KxhostCli, WrongCommandLinesAreErrors) {
       {L"frobnicate", 2, L"unknown command \"frobnicate\""},
       {L"run", 2, L"name one script file"},
       {L"run C:\\no\\such\\session.kxs", 1, L"cannot read the script file C:\\no\\such\\session.kxs"},
+      {L"demo --script C:\\no\\such\\session.kxs far2basic.dll", 1,
+       L"cannot read the script file C:\\no\\such\\session.kxs"},
   };
   for (const Case& c : kCases) {
     ToolRun run = Kxhost(c.arguments);
