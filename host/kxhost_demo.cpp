@@ -667,7 +667,14 @@ int RunDemo(const ParsedArgs& args) {
         Error(L"demo: cannot copy " + path + L" or KestrixLoader.dll into " + folder->Path());
         return 1;
       }
-      Line(L"  " + name + L", the Far 2 plugin, and KestrixLoader.dll copied as " + loader);
+      simhost::ModuleKind kind = simhost::ReadModuleFile(path).kind;
+      if (kind == simhost::ModuleKind::Far2Plugin) {
+        Line(L"  " + name + L", the Far 2 plugin, and KestrixLoader.dll copied as " + loader);
+      } else {
+        Line(L"  " + name + L" and KestrixLoader.dll copied as " + loader);
+        Line(L"  (" + name + L" is " + simhost::ModuleKindText(kind) +
+             L", not a Far 2 plugin, so Kestrix finds nothing to start; kestrix check says why)");
+      }
       if (paths.size() > 1 && WriteIniNaming(*folder, loader, name))
         Line(L"  " + simhost::IniNameFor(loader) + L", naming " + name + L" (several plugins share the folder)");
       loaders.push_back(loader);

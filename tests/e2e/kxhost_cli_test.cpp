@@ -151,6 +151,12 @@ TEST(KxhostCli, APluginThatDidNotDoItsJobEndsWithThree) {
       EXPECT_FALSE(Contains(run.output, L"kxhost: ")) << c.arguments << "\n" << run.output;
   }
   EXPECT_TRUE(Contains(Kxhost(L"--help").output, L"3 the session ran but a plugin did not do its job"));
+
+  // A file that is no Far 2 plugin is laid out as given, and called what it is.
+  ToolRun ansi = Kxhost(L"demo far1ansi.dll");
+  EXPECT_EQ(3, ansi.code) << ansi.output;
+  EXPECT_TRUE(Contains(ansi.output, L"(far1ansi.dll is an ANSI Far 1 plugin, not a Far 2 plugin")) << ansi.output;
+  EXPECT_FALSE(Contains(ansi.output, L"far1ansi.dll, the Far 2 plugin")) << ansi.output;
 }
 
 // The user named the loader freely; kxhost finds it by its exports, and
