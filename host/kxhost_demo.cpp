@@ -20,6 +20,7 @@
 #include "kxhost_plugin_files.h"
 #include "module_file.h"
 #include "plugin_folder.h"
+#include "plugin_panel.h"
 #include "plugin_problems.h"
 #include "sim_host.h"
 
@@ -115,7 +116,7 @@ bool ParseDialogSteps(const std::wstring& steps, std::vector<simhost::DialogInpu
       inputs->push_back(simhost::DialogInput::Pick(static_cast<intptr_t>(item), static_cast<intptr_t>(pos)));
     } else if (verb == L"key") {
       INPUT_RECORD record;
-      if (!simhost::KeyNameToRecord(rest, &record)) return false;
+      if (!simhost::PanelKeyRecord(rest, &record)) return false;
       inputs->push_back(simhost::DialogInput::Key(record.Event.KeyEvent.wVirtualKeyCode,
                                                   record.Event.KeyEvent.uChar.UnicodeChar,
                                                   record.Event.KeyEvent.dwControlKeyState));
@@ -308,7 +309,7 @@ void FinishSession(SimHost& host, HostedPlugin* plugin, HANDLE panel, const Sess
   if (panel) {
     for (const std::wstring& key : session.keys) {
       INPUT_RECORD record = {};
-      simhost::KeyNameToRecord(key, &record);  // checked with the options
+      simhost::PanelKeyRecord(key, &record);  // checked with the options
       Line();
       Line(L"The user presses " + key + L" in the plugin's panel.");
       far3::ProcessPanelInputInfo input = {};
@@ -579,7 +580,7 @@ int RunDemo(const ParsedArgs& args) {
   session.keys = args.Values(L"key");
   for (const std::wstring& key : session.keys) {
     INPUT_RECORD record;
-    if (!simhost::KeyNameToRecord(key, &record)) {
+    if (!simhost::PanelKeyRecord(key, &record)) {
       Error(L"demo: --key wants a key name like F5, CtrlA or ShiftF2, not \"" + key + L"\"");
       return 2;
     }

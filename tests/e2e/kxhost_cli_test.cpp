@@ -264,6 +264,10 @@ TEST(KxhostCli, TheDemoTellsTheStoryWithNamesAndTexts) {
   size_t ctrlA = keys.output.find(L"ProcessPanelInputW(CtrlA) -> ");
   size_t close = keys.output.find(L"The user closes the panel (ClosePanelW).");
   EXPECT_TRUE(f5 != std::wstring::npos && f5 < ctrlA && ctrlA < close && close != std::wstring::npos) << keys.output;
+  // Keys are written as for kxhost panels too: "Alt+F6" is AltF6.
+  ToolRun plus = Kxhost(L"demo --key Alt+F6 far2basic.dll");
+  ASSERT_EQ(0, plus.code) << plus.output;
+  EXPECT_TRUE(Contains(plus.output, L"ProcessPanelInputW(Alt+F6) -> ")) << plus.output;
 }
 
 // What a session scripted but the plugin never asked for is named, as
