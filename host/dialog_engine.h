@@ -102,6 +102,8 @@ class DialogEngine {
   // order). A run whose inputs end with the dialog still open is closed
   // with Esc; if the procedure refuses that too, the host ends it (-1).
   void ScriptRun(const std::vector<DialogInput>& inputs) { m_Scripts.push_back(inputs); }
+  // Scripted runs no DialogRun has taken yet.
+  size_t UnusedRuns() const { return m_Scripts.size(); }
   // Prints every dialog when its run starts and ends (for the demo).
   void SetEcho(bool on) { m_Echo = on; }
 

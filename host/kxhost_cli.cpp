@@ -142,12 +142,12 @@ bool ReadScript(const std::wstring& path, std::vector<std::wstring>* args, std::
     size_t space = line.find_first_of(L" \t");
     std::wstring name = line.substr(0, space);
     std::wstring value = space == std::wstring::npos ? std::wstring() : Trim(line.substr(space));
-    if (name == L"plugin") {
+    // One line is one option with its value, written inline: a line without
+    // its value never takes the next line as the value.
+    if (name == L"plugin")
       args->push_back(value);
-    } else {
-      args->push_back(L"--" + name);
-      if (space != std::wstring::npos) args->push_back(value);
-    }
+    else
+      args->push_back(L"--" + name + L"=" + value);
   }
   return true;
 }
@@ -189,6 +189,7 @@ bool ParseArgs(const std::wstring& command, const OptionTable& table, const std:
       std::wstring error;
       if (!ReadScript(path, &lines, &error)) {
         Error(command + L": " + error);
+        out->missingFile = true;
         return false;
       }
       args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.begin(), lines.end());
@@ -211,7 +212,7 @@ bool ParseArgs(const std::wstring& command, const OptionTable& table, const std:
         Error(command + L": --" + name + L" wants a number, not \"" + value + L"\": " + spec->example);
         return false;
       }
-    } else if (hasInline) {
+    } else if (hasInline && !inlineValue.empty()) {  // "keep" in a script is "--keep="
       Error(command + L": --" + name + L" takes no value");
       return false;
     }
@@ -234,7 +235,10 @@ void PrintCommandHelp(const Command& command) {
     Line(L"      example: " + ProgramName() + L" " + std::wstring(command.name) + L" " + spec.example);
   }
   Line(L"  --script FILE");
-  Line(L"      Reads further options from FILE, one per line (\"answer 1\", \"plugin far2ui.dll\").");
+  // The script lines this command takes, after its own first option.
+  const OptionSpec& first = command.options->front();
+  Line(L"      Reads further options from FILE, one per line without the dashes (\"" + std::wstring(first.name) +
+       (first.value ? L" " + std::wstring(first.value) : std::wstring()) + L"\"); \"plugin NAME\" gives an argument.");
   Line(L"      example: " + ProgramName() + L" " + std::wstring(command.name) + L" --script session.kxs");
   Line(L"  --help");
   Line(L"      Shows this text.");

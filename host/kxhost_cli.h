@@ -45,6 +45,7 @@ struct ParsedArgs {
   std::vector<std::pair<std::wstring, std::wstring>> options;  // name, value ("" for flags), in order
   std::vector<std::wstring> positional;
   bool help = false;
+  bool missingFile = false;  // a --script file that is not there: exit code 1, not 2
 
   bool Has(const wchar_t* name) const;
   std::vector<std::wstring> Values(const wchar_t* name) const;
@@ -61,7 +62,9 @@ bool ParseArgs(const std::wstring& command, const OptionTable& table, const std:
 // Reads a script file: one option per line, written as on the command line
 // but without the dashes ("answer 1", "msg Do you like menus?", "keep");
 // "plugin NAME" adds a positional argument; blank lines and lines starting
-// with '#' are skipped. The value is the rest of the line, as it stands.
+// with '#' are skipped. The value is the rest of the line, as it stands;
+// each line becomes one argument, "--answer=1", so a line without its value
+// is an empty value (or a flag), never the next line.
 bool ReadScript(const std::wstring& path, std::vector<std::wstring>* args, std::wstring* error);
 
 // Strict integer parsing: optional sign, decimal or 0x hex, nothing else.

@@ -20,6 +20,7 @@
 #include "kxhost_plugin_files.h"
 #include "module_file.h"
 #include "plugin_folder.h"
+#include "plugin_panel.h"
 #include "plugin_problems.h"
 #include "sim_host.h"
 
@@ -29,6 +30,7 @@ using simhost::GuidText;
 using simhost::HostCall;
 using simhost::HostedPlugin;
 using simhost::PluginFolder;
+using simhost::QuotedText;
 using simhost::SimHost;
 
 const OptionTable& DemoOptions() {
@@ -114,7 +116,7 @@ bool ParseDialogSteps(const std::wstring& steps, std::vector<simhost::DialogInpu
       inputs->push_back(simhost::DialogInput::Pick(static_cast<intptr_t>(item), static_cast<intptr_t>(pos)));
     } else if (verb == L"key") {
       INPUT_RECORD record;
-      if (!simhost::KeyNameToRecord(rest, &record)) return false;
+      if (!simhost::PanelKeyRecord(rest, &record)) return false;
       inputs->push_back(simhost::DialogInput::Key(record.Event.KeyEvent.wVirtualKeyCode,
                                                   record.Event.KeyEvent.uChar.UnicodeChar,
                                                   record.Event.KeyEvent.dwControlKeyState));
@@ -264,6 +266,29 @@ void TellProblemsSince(size_t from) {
     Line(L"  " + problems[i].what + L"; Far 3 catches it and goes on.");
 }
 
+// The scripted answers a start of Far 3 left untouched, named as typed:
+// the plugin showed fewer message boxes, menus, input boxes or dialogs than
+// the session expected. The first message box's default answer (a session
+// without --answer) does not count.
+void TellUnusedAnswers(SimHost& host, const ParsedArgs& args) {
+  SimHost::UnusedAnswers unused = host.Unused();
+  if (!args.Has(L"answer") && unused.messages > 0) --unused.messages;
+  std::wstring list;
+  auto add = [&](const wchar_t* option, size_t count, bool text) {
+    std::vector<std::wstring> values = args.Values(option);
+    for (size_t i = values.size() - std::min(count, values.size()); i < values.size(); ++i)
+      list += (list.empty() ? L"--" : L", --") + std::wstring(option) + L" " +
+              (text ? QuotedText(values[i]) : values[i]);
+  };
+  add(L"answer", unused.messages, false);
+  add(L"menu", unused.menus, false);
+  add(L"input", unused.inputs, true);
+  add(L"dialog", host.Dialogs().UnusedRuns(), true);
+  if (list.empty()) return;
+  Line();
+  Line(L"Not used, since the plugin did not ask for them: " + list + L".");
+}
+
 // The heading of one loader's part of the story.
 void AnnounceLoader(const std::wstring& loader) {
   Line();
@@ -275,10 +300,16 @@ void AnnounceLoader(const std::wstring& loader) {
 // all and the INI file.
 void FinishSession(SimHost& host, HostedPlugin* plugin, HANDLE panel, const Session& session, size_t mark,
                    const PluginFolder& folder, const std::wstring& loader) {
+  if (!panel && !session.keys.empty()) {
+    std::wstring keys;
+    for (const std::wstring& key : session.keys) keys += L" " + key;
+    Line();
+    Line(L"No panel is open, so the user's keys (--key" + keys + L") are not pressed.");
+  }
   if (panel) {
     for (const std::wstring& key : session.keys) {
       INPUT_RECORD record = {};
-      simhost::KeyNameToRecord(key, &record);  // checked with the options
+      simhost::PanelKeyRecord(key, &record);  // checked with the options
       Line();
       Line(L"The user presses " + key + L" in the plugin's panel.");
       far3::ProcessPanelInputInfo input = {};
@@ -368,8 +399,12 @@ void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& lo
   Line(L"  Description   " + global.Description);
   Line(L"  MinFarVersion " + VersionText(global.MinFarVersion));
   Line(L"  GUID          " + GuidText(global.Guid));
-  if (!session.messages.empty())
-    Line(L"  Language file: " + std::to_wstring(session.messages.size()) + L" messages for this GUID");
+  if (session.messages.empty())
+    Line(L"  Language file: none, so GetMsg answers \"\" as Far 3 does without a .lng file (--msg gives "
+         L"the plugin's texts)");
+  else
+    Line(L"  Language file: " + std::to_wstring(session.messages.size()) +
+         (session.messages.size() == 1 ? L" message" : L" messages") + L" for this GUID");
   mark = PrintCallsSince(host, mark);
   if (!host.AcceptOrRefuse(*plugin, global)) {
     Line(L"  Far 3 refuses the plugin: its title, description or author is empty. It unloads the module "
@@ -545,7 +580,7 @@ int RunDemo(const ParsedArgs& args) {
   session.keys = args.Values(L"key");
   for (const std::wstring& key : session.keys) {
     INPUT_RECORD record;
-    if (!simhost::KeyNameToRecord(key, &record)) {
+    if (!simhost::PanelKeyRecord(key, &record)) {
       Error(L"demo: --key wants a key name like F5, CtrlA or ShiftF2, not \"" + key + L"\"");
       return 2;
     }
@@ -633,7 +668,14 @@ int RunDemo(const ParsedArgs& args) {
         Error(L"demo: cannot copy " + path + L" or KestrixLoader.dll into " + folder->Path());
         return 1;
       }
-      Line(L"  " + name + L", the Far 2 plugin, and KestrixLoader.dll copied as " + loader);
+      simhost::ModuleKind kind = simhost::ReadModuleFile(path).kind;
+      if (kind == simhost::ModuleKind::Far2Plugin) {
+        Line(L"  " + name + L", the Far 2 plugin, and KestrixLoader.dll copied as " + loader);
+      } else {
+        Line(L"  " + name + L" and KestrixLoader.dll copied as " + loader);
+        Line(L"  (" + name + L" is " + simhost::ModuleKindText(kind) +
+             L", not a Far 2 plugin, so Kestrix finds nothing to start; kestrix check says why)");
+      }
       if (paths.size() > 1 && WriteIniNaming(*folder, loader, name))
         Line(L"  " + simhost::IniNameFor(loader) + L", naming " + name + L" (several plugins share the folder)");
       loaders.push_back(loader);
@@ -643,6 +685,7 @@ int RunDemo(const ParsedArgs& args) {
     AnnounceLoader(loader);
     RunLoader(*host, *folder, loader, session);
   }
+  TellUnusedAnswers(*host, args);
 
   if (args.Has(L"again")) {
     host.reset();  // every plugin exits and is unloaded
@@ -654,6 +697,7 @@ int RunDemo(const ParsedArgs& args) {
       AnnounceLoader(loader);
       RunFromCache(*host, *folder, loader, session);
     }
+    TellUnusedAnswers(*host, args);
   }
 
   Line();

@@ -90,7 +90,7 @@ void PrintHelp() {
 
 int RunCommand(const Command& command, const std::vector<std::wstring>& rest) {
   ParsedArgs args;
-  if (!ParseArgs(command.name, *command.options, rest, &args)) return 2;
+  if (!ParseArgs(command.name, *command.options, rest, &args)) return args.missingFile ? 1 : 2;
   if (args.help) {
     PrintCommandHelp(command);
     return 0;
@@ -121,8 +121,9 @@ int RunScript(const ParsedArgs& args) {
   std::wstring name = L"demo";
   std::vector<std::wstring> rest;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] == L"--command" && i + 1 < lines.size()) {
-      name = lines[++i];
+    const std::wstring kCommand = L"--command=";
+    if (lines[i].compare(0, kCommand.size(), kCommand) == 0) {
+      name = lines[i].substr(kCommand.size());
       continue;
     }
     rest.push_back(lines[i]);

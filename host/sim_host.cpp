@@ -377,6 +377,16 @@ bool SimHost::RunHandler(const HostCall& call, long long* result) {
   return true;
 }
 
+SimHost::UnusedAnswers SimHost::Unused() const {
+  EnterCriticalSection(&m_Lock);
+  UnusedAnswers unused;
+  unused.messages = m_MessageAnswers.size();
+  unused.menus = m_MenuAnswers.size();
+  unused.inputs = m_InputAnswers.size();
+  LeaveCriticalSection(&m_Lock);
+  return unused;
+}
+
 intptr_t SimHost::NextMessageAnswer() {
   EnterCriticalSection(&m_Lock);
   intptr_t answer = -1;

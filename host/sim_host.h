@@ -167,6 +167,11 @@ class SimHost {
   void AnswerMessage(intptr_t button);
   void AnswerMenu(intptr_t item, intptr_t breakCode = -1);
   void AnswerInputBox(const std::wstring& text, intptr_t result = 1);
+  // Scripted answers no call has taken yet: the plugin did not ask.
+  struct UnusedAnswers {
+    size_t messages = 0, menus = 0, inputs = 0;
+  };
+  UnusedAnswers Unused() const;
   // GetMsg(PluginId, n) answers messages[n]; null outside the table.
   void SetMessages(const GUID& plugin, const std::vector<std::wstring>& messages);
   // MacroControl(..., MCTL_GETAREA, ...) answers this (a far3::MACROAREA_*).

@@ -52,7 +52,7 @@ TEST(KestrixCheck, TellsWhatEachFileIs) {
       {BinFolder() + L"fakeloader.dll", 1, L"a Kestrix loader (a Far 3 plugin)", L"KestrinGetProcAddress"},
       {BinFolder() + L"kxhost.exe", 1, L"a program, not a library", L"Kestrix cannot wrap it."},
       {folder.File(L"readme.txt"), 1, L"not a Windows module", L"no MZ and PE headers"},
-      {folder.File(L"nosuch.dll"), 1, L"no such file", L"Kestrix cannot wrap it."},
+      {folder.File(L"nosuch.dll"), 1, L"no such file or folder.", L"Kestrix cannot wrap it."},
   };
   for (const Case& c : kCases) {
     ToolRun run = Kestrix(L"check " + Quoted(c.path));
@@ -122,6 +122,8 @@ TEST(KestrixCheck, AFolderNamesTheIniFileTheLoaderHasWritten) {
   EXPECT_TRUE(Contains(before.output, folder.File(L"far2basicLoader.ini") + L" (Kestrix writes it on the first start)"))
       << before.output;
   EXPECT_FALSE(folder.Exists(L"far2basicLoader.ini")) << "check must not write into the folder";
+  // Without the INI file the GUIDs shown are not those Far 3 will get.
+  EXPECT_TRUE(Contains(before.output, L"GUIDs were made for this check only")) << before.output;
 
   ASSERT_TRUE(folder.CopyIn(BinFolder() + L"KestrixLoader.dll", L"Basic.dll"));
   const std::string ini =
@@ -135,6 +137,10 @@ TEST(KestrixCheck, AFolderNamesTheIniFileTheLoaderHasWritten) {
   // The menus are those Far 3 will show: with the GUIDs of that file.
   EXPECT_TRUE(Contains(after.output, L"\"Basic sample: first\"  11111111-2222-3333-4444-555555555555")) << after.output;
   EXPECT_TRUE(Contains(after.output, L"(title \"Basic\")")) << after.output;
+  EXPECT_FALSE(Contains(after.output, L"made for this check only")) << after.output;
+  // The loader is the installation, not a plugin that failed the check.
+  EXPECT_TRUE(Contains(after.output, L"KestrinGetProcAddress: a loader that wraps the Far 2 plugin beside it.\n"
+                                     L"  Nothing to wrap: it is part of how Kestrix is installed.")) << after.output;
   simhost::PluginFolder same;
   ASSERT_TRUE(same.Adopt(folder.Path()));
   EXPECT_EQ(L"[Plugin]\r\nPluginFile=far2basic.dll\r\nTitle=Basic\r\nPluginMenuGUID1=11111111-2222-3333-4444-555555555555\r\n",
@@ -183,15 +189,20 @@ TEST_F(KestrixInstall, InstallRefuseAgainThenUninstallLeavesTheFolderAsBefore) {
   EXPECT_EQ(1, again.code) << again.output;
   EXPECT_TRUE(Contains(again.output, L"already holds a loader, far2basicLoader.dll")) << again.output;
   EXPECT_TRUE(Contains(again.output, L"Nothing was changed.")) << again.output;
+  EXPECT_TRUE(Contains(again.output, L"The plugin is installed already; kestrix uninstall " + folder.Path() +
+                                         L" takes it out.")) << again.output;
   EXPECT_EQ(installed, Listing(folder));
 
   // The installed folder works: the host sees the wrapped plugin's menu.
   ToolRun check = Kestrix(L"check " + Quoted(folder.Path()));
   EXPECT_TRUE(Contains(check.output, L"far2basicLoader.dll: a Kestrix loader")) << check.output;
 
+  // The user deleted Kestrix.dll by hand: uninstall says so and takes the rest.
+  ASSERT_TRUE(DeleteFileW(folder.File(L"Kestrix.dll").c_str()));
   ToolRun uninstall = Kestrix(L"uninstall " + Quoted(folder.Path()));
   ASSERT_EQ(0, uninstall.code) << uninstall.output;
   EXPECT_TRUE(Contains(uninstall.output, L"removed far2basicLoader.dll")) << uninstall.output;
+  EXPECT_TRUE(Contains(uninstall.output, L"Kestrix.dll was gone already")) << uninstall.output;
   EXPECT_EQ(original, Listing(folder));
 
   ToolRun twice = Kestrix(L"uninstall " + Quoted(folder.Path()));
@@ -205,6 +216,7 @@ TEST_F(KestrixInstall, AFolderWithALoaderAlreadyIsLeftAlone) {
   ToolRun run = Kestrix(L"install " + Quoted(folder.Path()));
   EXPECT_EQ(1, run.code) << run.output;
   EXPECT_TRUE(Contains(run.output, L"already holds a loader, MyOwnName.dll")) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"set up for Far 3 already (by hand)")) << run.output;
   EXPECT_EQ(before, Listing(folder));
   // uninstall does not take away a loader it did not install.
   EXPECT_EQ(1, Kestrix(L"uninstall " + Quoted(folder.Path())).code);
@@ -286,6 +298,8 @@ TEST(KestrixTool, WrongCommandLines) {
   EXPECT_EQ(2, Kestrix(L"check").code);
   EXPECT_EQ(2, Kestrix(L"install").code);
   EXPECT_EQ(2, Kestrix(L"check --colour x far2basic.dll").code);
+  // A script file that is not there is a missing file, as for kxhost.
+  EXPECT_EQ(1, Kestrix(L"check --script C:\\no\\such\\options.kxs far2basic.dll").code);
   ToolRun help = Kestrix(L"install --help");
   EXPECT_EQ(0, help.code);
   EXPECT_TRUE(Contains(help.output, L"example: kestrix install --far")) << help.output;

@@ -66,6 +66,8 @@ TEST(KxhostCli, WrongCommandLinesAreErrors) {
       {L"frobnicate", 2, L"unknown command \"frobnicate\""},
       {L"run", 2, L"name one script file"},
       {L"run C:\\no\\such\\session.kxs", 1, L"cannot read the script file C:\\no\\such\\session.kxs"},
+      {L"demo --script C:\\no\\such\\session.kxs far2basic.dll", 1,
+       L"cannot read the script file C:\\no\\such\\session.kxs"},
   };
   for (const Case& c : kCases) {
     ToolRun run = Kxhost(c.arguments);
@@ -140,6 +142,12 @@ TEST(KxhostCli, APluginThatDidNotDoItsJobEndsWithThree) {
       EXPECT_FALSE(Contains(run.output, L"kxhost: ")) << c.arguments << "\n" << run.output;
   }
   EXPECT_TRUE(Contains(Kxhost(L"--help").output, L"3 the session ran but a plugin did not do its job"));
+
+  // A file that is no Far 2 plugin is laid out as given, and called what it is.
+  ToolRun ansi = Kxhost(L"demo far1ansi.dll");
+  EXPECT_EQ(3, ansi.code) << ansi.output;
+  EXPECT_TRUE(Contains(ansi.output, L"(far1ansi.dll is an ANSI Far 1 plugin, not a Far 2 plugin")) << ansi.output;
+  EXPECT_FALSE(Contains(ansi.output, L"far1ansi.dll, the Far 2 plugin")) << ansi.output;
 }
 
 // The user named the loader freely; kxhost finds it by its exports, and
@@ -193,8 +201,21 @@ TEST(KxhostCli, AScriptFileFeedsTheSameSessionAsOptions) {
 
   ToolRun options = Kxhost(L"demo --script \"" + folder.File(L"ask.kxs") + L"\" --answer 0");
   ASSERT_EQ(0, options.code) << options.output;
-  // The script's answer comes first, so the second one is not used.
+  // The script's answer comes first; the option's answers the second box.
   EXPECT_TRUE(Contains(options.output, L"-> the user chose [No]")) << options.output;
+  EXPECT_TRUE(Contains(options.output, L"\"Your answer: &No\" [OK] -> the user chose [OK]")) << options.output;
+
+  // A line without its value is an empty value, never the next line: the
+  // empty title leaves the first language entry where it belongs.
+  ASSERT_TRUE(folder.WriteBytes(L"bare.kxs", "plugin far2ui.dll\r\ntitle\r\nmsg Greet the user\r\nagain\r\n"));
+  ToolRun bare = Kxhost(L"run \"" + folder.File(L"bare.kxs") + L"\"");
+  ASSERT_EQ(0, bare.code) << bare.output;
+  EXPECT_TRUE(Contains(bare.output, L"[0] \"Greet the user\"")) << bare.output;
+  EXPECT_TRUE(Contains(bare.output, L"Far 3 starts again from the same folder")) << bare.output;
+  ASSERT_TRUE(folder.WriteBytes(L"novalue.kxs", "answer\r\nplugin far2ui.dll\r\n"));
+  ToolRun novalue = Kxhost(L"run \"" + folder.File(L"novalue.kxs") + L"\"");
+  EXPECT_EQ(2, novalue.code);
+  EXPECT_TRUE(Contains(novalue.output, L"--answer wants a number, not \"\"")) << novalue.output;
 
   ASSERT_TRUE(folder.WriteBytes(L"bad.kxs", "plugin far2ui.dll\r\nanswer maybe\r\n"));
   ToolRun bad = Kxhost(L"run \"" + folder.File(L"bad.kxs") + L"\"");
@@ -234,6 +255,29 @@ TEST(KxhostCli, TheDemoTellsTheStoryWithNamesAndTexts) {
   size_t ctrlA = keys.output.find(L"ProcessPanelInputW(CtrlA) -> ");
   size_t close = keys.output.find(L"The user closes the panel (ClosePanelW).");
   EXPECT_TRUE(f5 != std::wstring::npos && f5 < ctrlA && ctrlA < close && close != std::wstring::npos) << keys.output;
+  // Keys are written as for kxhost panels too: "Alt+F6" is AltF6.
+  ToolRun plus = Kxhost(L"demo --key Alt+F6 far2basic.dll");
+  ASSERT_EQ(0, plus.code) << plus.output;
+  EXPECT_TRUE(Contains(plus.output, L"ProcessPanelInputW(Alt+F6) -> ")) << plus.output;
+}
+
+// What a session scripted but the plugin never asked for is named, as
+// typed, so a script that does not fit its plugin shows; a plugin that asks
+// for texts without a language table is told why they are empty.
+TEST(KxhostCli, AnswersThePluginNeverAskedForAreNamed) {
+  ToolRun run = Kxhost(L"demo --answer 1 --answer 0 --answer -1 --menu 2 --input \"C:\\Temp\" "
+                       L"--dialog \"click 5\" --key F5 far2ui.dll");
+  ASSERT_EQ(0, run.code) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"Language file: none, so GetMsg answers \"\"")) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"No panel is open, so the user's keys (--key F5) are not pressed.")) << run.output;
+  EXPECT_TRUE(Contains(run.output, L"Not used, since the plugin did not ask for them: --answer -1, --menu 2, "
+                                   L"--input \"C:\\Temp\", --dialog \"click 5\".")) << run.output;
+
+  // Everything used, and the first box's default answer: nothing to name.
+  ToolRun used = Kxhost(L"demo --msg \"Greet the user\" far2basic.dll");
+  ASSERT_EQ(0, used.code) << used.output;
+  EXPECT_FALSE(Contains(used.output, L"Not used")) << used.output;
+  EXPECT_TRUE(Contains(used.output, L"Language file: 1 message for this GUID")) << used.output;
 }
 
 // kxhost dialog tells the plugin's messages to its dialog with texts, not

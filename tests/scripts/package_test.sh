@@ -24,6 +24,15 @@ list="$(cd "${top[0]}" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')"
 expected="Kestrix.dll KestrixLoader.dll LICENSE.txt README.txt kestrix.exe kxhost.exe "
 [ "$list" = "$expected" ] || fail "package holds [$list], expected [$expected]"
 
+# The texts are read on Windows: every line ends with CR LF, and they say
+# what the sources say.
+for text in README.txt LICENSE.txt; do
+  lines="$(wc -l <"${top[0]}/$text")"
+  crlf="$(grep -c $'\r$' "${top[0]}/$text" || true)"
+  [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] || fail "$text has $crlf CR LF line ends in $lines lines"
+done
+cmp -s <(tr -d '\r' <"${top[0]}/README.txt") "$root/package/README.txt" || fail "README.txt differs from package/README.txt"
+
 type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
 if [ "$type" = "Release" ] || [ "$type" = "MinSizeRel" ]; then
   objdump="$(command -v i686-w64-mingw32-objdump || true)"

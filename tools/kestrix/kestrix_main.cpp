@@ -131,7 +131,7 @@ int wmain(int argc, wchar_t** argv) {
     if (first != command.name) continue;
     kxhost::ParsedArgs args;
     if (!kxhost::ParseArgs(command.name, *command.options, std::vector<std::wstring>(argv + 2, argv + argc), &args))
-      return 2;
+      return args.missingFile ? 1 : 2;
     if (args.help) {
       kxhost::PrintCommandHelp(command);
       return 0;

@@ -265,7 +265,11 @@ std::vector<ModuleReport> CheckPath(const std::wstring& typed, const CheckOption
     for (const std::wstring& name : DllsIn(path)) reports.push_back(CheckFile(path + L"\\" + name, options, &prober));
   } else {
     ModuleReport report = CheckFile(path, options, &prober);
-    if (report.kind == simhost::ModuleKind::Missing) report.path = typed;
+    if (report.kind == simhost::ModuleKind::Missing) {
+      report.path = typed;
+      report.reason = GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? L"no such file or folder"
+                                                                                  : L"the file cannot be read";
+    }
     reports.push_back(report);
   }
   return reports;
@@ -289,9 +293,13 @@ void PrintText(const std::vector<ModuleReport>& reports) {
     Line();
   }
   for (const ModuleReport& r : reports) {
-    Line(r.path + L": " + simhost::ModuleKindText(r.kind) + L", since " + r.reason + L".");
+    if (r.kind == simhost::ModuleKind::Missing)
+      Line(r.path + L": " + r.reason + L".");
+    else
+      Line(r.path + L": " + simhost::ModuleKindText(r.kind) + L", since " + r.reason + L".");
     if (!r.wrappable) {
-      Line(L"  Kestrix cannot wrap it.");
+      bool installed = r.kind == simhost::ModuleKind::Kestrix || r.kind == simhost::ModuleKind::KestrixLoader;
+      Line(installed ? L"  Nothing to wrap: it is part of how Kestrix is installed." : L"  Kestrix cannot wrap it.");
       continue;
     }
     Line(r.probeError.empty() ? L"  Kestrix can wrap it." : L"  Kestrix can wrap it, but it did not start: " + r.probeError);
@@ -314,6 +322,9 @@ void PrintText(const std::vector<ModuleReport>& reports) {
          (r.iniExists ? L" (written already; Kestrix reads it)" : L" (Kestrix writes it on the first start)"));
     if (r.probed && r.probeError.empty()) {
       Line(L"  Menu items, as GetPluginInfoW reports them in the simulated host (title \"" + r.title + L"\"):");
+      if (!r.iniExists)
+        Line(L"  (no INI file yet, so these GUIDs were made for this check only; Far 3 keeps those Kestrix "
+             L"makes on the first start)");
       PrintMenu(L"Plugins menu", r.pluginsMenu);
       PrintMenu(L"Disks menu", r.disksMenu);
       PrintMenu(L"Plugins configuration", r.configMenu);

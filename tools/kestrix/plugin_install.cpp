@@ -78,6 +78,9 @@ int Install(const InstallOptions& options) {
     simhost::ModuleKind kind = simhost::ReadModuleFile(folder.File(name)).kind;
     if (kind == simhost::ModuleKind::KestrixLoader) {
       Refuse(folder.Path() + L" already holds a loader, " + name + L".");
+      Line(folder.Exists(kInstallRecord)
+               ? L"The plugin is installed already; kestrix uninstall " + folder.Path() + L" takes it out."
+               : L"The plugin is set up for Far 3 already (by hand); kestrix install leaves such a folder alone.");
       return 1;
     }
     if (kind == simhost::ModuleKind::Far2Plugin) far2.push_back(name);
@@ -209,7 +212,10 @@ int Uninstall(const std::wstring& path) {
         continue;
       }
     }
-    if (!folder.Exists(name)) continue;
+    if (!folder.Exists(name)) {
+      Line(L"  " + name + L" was gone already");
+      continue;
+    }
     if (DeleteFileW(folder.File(name).c_str())) {
       Line(L"  removed " + name);
     } else {
