@@ -9,8 +9,8 @@ namespace kestrix {
 
 namespace {
 
-typedef int(WINAPI* Far2EventExport)(int Event, void* Param);
-typedef int(WINAPI* Far2InputExport)(const INPUT_RECORD* Rec);
+typedef far2::PFN_ProcessEditorEventW Far2EventExport;
+typedef far2::PFN_ProcessEditorInputW Far2InputExport;
 
 // Far 2 knows the editor events up to EE_KILLFOCUS.
 const intptr_t kLastFar2EditorEvent = far3::EE_KILLFOCUS;
@@ -56,7 +56,7 @@ intptr_t WINAPI ProcessEditorInputW(WrappedPlugin* wpi, const far3::ProcessEdito
 
 intptr_t WINAPI ProcessViewerEventW(WrappedPlugin* wpi, const far3::ProcessViewerEventInfo* Info) {
   TraceScope scope(L"ProcessViewerEventW", wpi->ms_PluginFile);
-  Far2EventExport fn = reinterpret_cast<Far2EventExport>(wpi->m_Far2Exports.ProcessViewerEventW);
+  far2::PFN_ProcessViewerEventW fn = reinterpret_cast<far2::PFN_ProcessViewerEventW>(wpi->m_Far2Exports.ProcessViewerEventW);
   if (!fn || !Info) return 0;
   void* param = Info->Param;
   if (Info->Event == far3::VE_CLOSE || Info->Event == far3::VE_GOTFOCUS || Info->Event == far3::VE_KILLFOCUS)

@@ -9,34 +9,26 @@
 namespace kestrix {
 namespace far2fn {
 
-typedef void(WINAPI* GetOpenPluginInfo)(HANDLE hPlugin, far2::OpenPluginInfo* Info);
-typedef int(WINAPI* GetFindData)(HANDLE hPlugin, far2::PluginPanelItem** pPanelItem,
-                                 int* pItemsNumber, int OpMode);
-typedef void(WINAPI* FreeFindData)(HANDLE hPlugin, far2::PluginPanelItem* PanelItem,
-                                   int ItemsNumber);
-typedef int(WINAPI* SetFindList)(HANDLE hPlugin, const far2::PluginPanelItem* PanelItem,
-                                 int ItemsNumber);
-typedef int(WINAPI* ProcessKey)(HANDLE hPlugin, int Key, unsigned int ControlState);
-typedef int(WINAPI* ProcessEvent)(HANDLE hPlugin, int Event, void* Param);
-typedef void(WINAPI* ClosePlugin)(HANDLE hPlugin);
-typedef int(WINAPI* Compare)(HANDLE hPlugin, const far2::PluginPanelItem* Item1,
-                             const far2::PluginPanelItem* Item2, unsigned int Mode);
-typedef int(WINAPI* DeleteFiles)(HANDLE hPlugin, far2::PluginPanelItem* PanelItem,
-                                 int ItemsNumber, int OpMode);
-typedef int(WINAPI* GetFiles)(HANDLE hPlugin, far2::PluginPanelItem* PanelItem, int ItemsNumber,
-                              int Move, const wchar_t** DestPath, int OpMode);
-typedef int(WINAPI* PutFiles)(HANDLE hPlugin, far2::PluginPanelItem* PanelItem, int ItemsNumber,
-                              int Move, const wchar_t* SrcPath, int OpMode);
+// The panel exports as the API declares them, under the names the panel
+// translators use.
+typedef far2::PFN_GetOpenPluginInfoW GetOpenPluginInfo;
+typedef far2::PFN_GetFindDataW GetFindData;
+typedef far2::PFN_FreeFindDataW FreeFindData;
+typedef far2::PFN_SetFindListW SetFindList;
+typedef far2::PFN_ProcessKeyW ProcessKey;
+typedef far2::PFN_ProcessEventW ProcessEvent;
+typedef far2::PFN_ClosePluginW ClosePlugin;
+typedef far2::PFN_CompareW Compare;
+typedef far2::PFN_DeleteFilesW DeleteFiles;
+typedef far2::PFN_GetFilesW GetFiles;
+typedef far2::PFN_PutFilesW PutFiles;
 // The earlier form, without the source path.
-typedef int(WINAPI* PutFilesOld)(HANDLE hPlugin, far2::PluginPanelItem* PanelItem,
-                                 int ItemsNumber, int Move, int OpMode);
-typedef int(WINAPI* MakeDirectory)(HANDLE hPlugin, const wchar_t** Name, int OpMode);
-typedef int(WINAPI* ProcessHostFile)(HANDLE hPlugin, far2::PluginPanelItem* PanelItem,
-                                     int ItemsNumber, int OpMode);
-typedef int(WINAPI* SetDirectory)(HANDLE hPlugin, const wchar_t* Dir, int OpMode);
-typedef int(WINAPI* Analyse)(const far2::AnalyseData* Data);
-typedef HANDLE(WINAPI* OpenFilePlugin)(const wchar_t* Name, const unsigned char* Data,
-                                       int DataSize, int OpMode);
+typedef far2::PFN_PutFilesOldW PutFilesOld;
+typedef far2::PFN_MakeDirectoryW MakeDirectory;
+typedef far2::PFN_ProcessHostFileW ProcessHostFile;
+typedef far2::PFN_SetDirectoryW SetDirectory;
+typedef far2::PFN_AnalyseW Analyse;
+typedef far2::PFN_OpenFilePluginW OpenFilePlugin;
 
 }  // namespace far2fn
 }  // namespace kestrix

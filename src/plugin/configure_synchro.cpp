@@ -9,8 +9,8 @@ namespace kestrix {
 
 namespace {
 
-typedef int(WINAPI* Far2Configure)(int ItemNumber);
-typedef int(WINAPI* Far2ProcessSynchroEvent)(int Event, void* Param);
+typedef far2::PFN_ConfigureW Far2Configure;
+typedef far2::PFN_ProcessSynchroEventW Far2ProcessSynchroEvent;
 
 }  // namespace
 

@@ -14,9 +14,8 @@ namespace kestrix {
 
 namespace {
 
-typedef HANDLE(WINAPI* OpenPluginFn)(int OpenFrom, INT_PTR Item);
-typedef HANDLE(WINAPI* OpenFilePluginFn)(const wchar_t* Name, const unsigned char* Data,
-                                         int DataSize, int OpMode);
+typedef far2::PFN_OpenPluginW OpenPluginFn;
+typedef far2::PFN_OpenFilePluginW OpenFilePluginFn;
 
 const HANDLE kFar2Invalid = INVALID_HANDLE_VALUE;
 const HANDLE kFar2Cancelled = reinterpret_cast<HANDLE>(-2);
