@@ -15,6 +15,7 @@
 #include "host_call.h"
 #include "kxhost_plugin_files.h"
 #include "plugin_folder.h"
+#include "plugin_problems.h"
 #include "sim_host.h"
 
 namespace kxhost {
@@ -223,6 +224,14 @@ int RunDialog(const ParsedArgs& args) {
   Line(L"The user picks \"" + itemText + L"\" in the plugins menu (F11).");
   size_t mark = host->Calls().size();
   plugin->Open(far3::OPEN_PLUGINSMENU, &info.PluginMenu.Guids[(size_t)item]);
+  if (!opened) {
+    // The session is about a dialog: without one the plugin did not do its job.
+    Line();
+    Line(L"The plugin showed no dialog" +
+         std::wstring(inputs.empty() ? L"." : L", so the user's steps were not used."));
+    simhost::NotePluginProblem(folder->File(loader), L"showed no dialog for its plugins-menu item " +
+                                                         std::to_wstring(item) + L" \"" + itemText + L"\"");
+  }
 
   std::vector<HostCall> calls = host->Calls();
   Line();
