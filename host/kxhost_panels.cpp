@@ -98,10 +98,17 @@ int RunPanels(const ParsedArgs& args) {
   for (const std::wstring& typed : args.positional) {
     std::wstring found = FindPlugin(typed);
     if (found.empty()) {
-      Error(L"panels: no plugin file " + typed);
+      Error(L"panels: no such file: " + typed);
       return 1;
     }
     paths.push_back(found);
+  }
+  for (const std::wstring& key : args.Values(L"key")) {
+    if (!simhost::IsPanelStep(key)) {
+      Error(L"panels: --key wants a key name (F5, Alt+F6, Enter) or goto:, click:, select:, mkdir:, put:, cmd:, "
+            L"not \"" + key + L"\"");
+      return 2;
+    }
   }
   const size_t width = args.Has(L"width") ? (size_t)_wtoi(args.Last(L"width").c_str()) : 64;
   const size_t traceLines = args.Has(L"trace") ? (size_t)_wtoi(args.Last(L"trace").c_str()) : 3;
