@@ -309,6 +309,21 @@ TEST(KxhostCli, DialogMessagesShowTextsNotPointers) {
   EXPECT_TRUE(Contains(run.output, L"Name: build-01, port 8080")) << run.output;
 }
 
+// Steps aimed at items or list entries the dialog lacks are told as doing
+// nothing, next to the steps that did something.
+TEST(KxhostCli, DialogStepsAtMissingItemsSayNothingHappens) {
+  ToolRun run = Kxhost(L"dialog --click 99 --type 99=x --pick 12=9 --pick 3=1 --pick 12=1 far2dialog.dll");
+  ASSERT_EQ(0, run.code) << run.output;
+  const wchar_t* const kLines[] = {
+      L"  clicks item 99 (the dialog has no item 99; nothing happens)\n",
+      L"  types \"x\" into item 99 (the dialog has no item 99; nothing happens)\n",
+      L"  picks entry 9 in item 12 \"Colour\" (its list has 3 entries; nothing happens)\n",
+      L"  picks entry 1 in item 3 \"Port:\" (it has no list entries; nothing happens)\n",
+      L"  picks \"Green\" in item 12 \"Colour\"\n",
+  };
+  for (const wchar_t* line : kLines) EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
+}
+
 // The text after `marker` up to the end of its line; empty when absent.
 std::wstring RestOfLine(const std::wstring& text, const std::wstring& marker, size_t from = 0) {
   size_t at = text.find(marker, from);
