@@ -256,6 +256,7 @@ void PrintIni(const PluginFolder& folder, const std::wstring& loader) {
 struct Session {
   std::vector<std::wstring> messages;
   long long item = 0;
+  bool itemGiven = false;  // --item named it: a menu without it is a plugin that did not do its job
   std::vector<std::wstring> keys;
 };
 
@@ -447,6 +448,9 @@ void RunLoader(SimHost& host, const PluginFolder& folder, const std::wstring& lo
     mark = PrintCallsSince(host, mark);
   } else {
     Line(L"The plugins menu has no item " + std::to_wstring(index) + L"; nothing is opened.");
+    if (session.itemGiven)
+      simhost::NotePluginProblem(folder.File(loader), L"has no plugins-menu item " + std::to_wstring(index) +
+                                                          L" (--item " + std::to_wstring(session.item) + L")");
   }
   FinishSession(host, plugin, panel, session, mark, folder, loader);
 }
@@ -585,7 +589,11 @@ int RunDemo(const ParsedArgs& args) {
       return 2;
     }
   }
-  if (args.Has(L"item")) ParseInteger(args.Last(L"item"), &session.item);
+  if (args.Has(L"item")) session.itemGiven = ParseInteger(args.Last(L"item"), &session.item);
+  if (session.item < 0) {
+    Error(L"demo: --item wants an item number from 0, not " + args.Last(L"item"));
+    return 2;
+  }
 
   std::vector<std::vector<simhost::DialogInput>> dialogs;
   for (const std::wstring& steps : args.Values(L"dialog")) {

@@ -15,6 +15,7 @@
 #include "host_call.h"
 #include "kxhost_plugin_files.h"
 #include "plugin_folder.h"
+#include "plugin_problems.h"
 #include "sim_host.h"
 
 namespace kxhost {
@@ -182,14 +183,25 @@ int RunDialog(const ParsedArgs& args) {
       Line(L"What the user does:");
       if (inputs.empty()) Line(L"  nothing, then Esc");
       for (const DialogInput& in : inputs) {
+        // A step aimed at an item or entry the dialog lacks changes nothing; say so.
+        const bool item = in.item >= 0 && (size_t)in.item < d->Items.size();
+        const std::wstring none = L" (the dialog has no item " + std::to_wstring(in.item) + L"; nothing happens)";
         switch (in.kind) {
-          case DialogInput::CLICK: Line(L"  clicks " + ItemName(d, in.item)); break;
-          case DialogInput::TYPE: Line(L"  types \"" + in.text + L"\" into " + ItemName(d, in.item)); break;
+          case DialogInput::CLICK: Line(L"  clicks " + ItemName(d, in.item) + (item ? L"" : none)); break;
+          case DialogInput::TYPE:
+            Line(L"  types \"" + in.text + L"\" into " + ItemName(d, in.item) + (item ? L"" : none));
+            break;
           case DialogInput::PICK: {
-            std::wstring entry = (size_t)in.item < d->Items.size() && (size_t)in.pos < d->Items[in.item].ListTexts.size()
-                                     ? d->Items[in.item].ListTexts[in.pos]
-                                     : L"?";
-            Line(L"  picks \"" + entry + L"\" in " + ItemName(d, in.item));
+            if (!item) {
+              Line(L"  picks entry " + std::to_wstring(in.pos) + L" in " + ItemName(d, in.item) + none);
+            } else if (in.pos < 0 || (size_t)in.pos >= d->Items[in.item].ListTexts.size()) {
+              const size_t entries = d->Items[in.item].ListTexts.size();
+              Line(L"  picks entry " + std::to_wstring(in.pos) + L" in " + ItemName(d, in.item) +
+                   (entries ? L" (its list has " + std::to_wstring(entries) + L" entries; nothing happens)"
+                            : std::wstring(L" (it has no list entries; nothing happens)")));
+            } else {
+              Line(L"  picks \"" + d->Items[in.item].ListTexts[in.pos] + L"\" in " + ItemName(d, in.item));
+            }
             break;
           }
           default:
@@ -223,6 +235,14 @@ int RunDialog(const ParsedArgs& args) {
   Line(L"The user picks \"" + itemText + L"\" in the plugins menu (F11).");
   size_t mark = host->Calls().size();
   plugin->Open(far3::OPEN_PLUGINSMENU, &info.PluginMenu.Guids[(size_t)item]);
+  if (!opened) {
+    // The session is about a dialog: without one the plugin did not do its job.
+    Line();
+    Line(L"The plugin showed no dialog" +
+         std::wstring(inputs.empty() ? L"." : L", so the user's steps were not used."));
+    simhost::NotePluginProblem(folder->File(loader), L"showed no dialog for its plugins-menu item " +
+                                                         std::to_wstring(item) + L" \"" + itemText + L"\"");
+  }
 
   std::vector<HostCall> calls = host->Calls();
   Line();

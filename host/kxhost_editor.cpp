@@ -14,6 +14,7 @@
 
 #include "editor_windows.h"
 #include "host_call.h"
+#include "kxhost_plugin_files.h"
 #include "macro_engine.h"
 #include "plugin_folder.h"
 #include "sim_host.h"
@@ -73,6 +74,12 @@ void Show(simhost::SimEditor& editor) {
   }
 }
 
+// The editor keys the user can press; 0 for any other name.
+WORD EditorKey(const std::wstring& name) {
+  return name == L"Enter" ? VK_RETURN : name == L"Home" ? VK_HOME : name == L"End" ? VK_END
+         : name == L"Up" ? VK_UP : name == L"Down" ? VK_DOWN : 0;
+}
+
 struct Wrapped {
   std::wstring dll;
   simhost::HostedPlugin* plugin = nullptr;
@@ -86,6 +93,39 @@ int RunEditor(const ParsedArgs& args) {
     Error(L"editor: name at least one Far 2 plugin DLL (see kxhost editor --help)");
     return 2;
   }
+  // The plugins and the user's steps are checked before anything runs.
+  std::vector<std::wstring> paths;
+  for (const std::wstring& typed : args.positional) {
+    std::wstring path = FindPlugin(typed);
+    if (path.empty()) {
+      Error(L"editor: no such file: " + typed);
+      return 1;
+    }
+    paths.push_back(path);
+  }
+  for (const auto& option : args.options) {
+    std::wstring left, right;
+    long long a = 0, b = 0;
+    if (option.first == L"at" &&
+        (!SplitAt(option.second, &left, &right) || !ParseInteger(left, &a) || !ParseInteger(right, &b))) {
+      Error(L"editor: --at wants LINE:POS, not " + option.second);
+      return 2;
+    }
+    if (option.first == L"menu") {
+      bool given = false;
+      if (SplitAt(option.second, &left, &right) && ParseInteger(right, &a))
+        for (const std::wstring& path : paths) given = given || _wcsicmp(FileName(path).c_str(), left.c_str()) == 0;
+      if (!given) {
+        Error(L"editor: --menu wants DLL:N naming a plugin given and one of its menu items, not " + option.second);
+        return 2;
+      }
+    }
+    if (option.first == L"key" && !EditorKey(option.second)) {
+      Error(L"editor: unknown key " + option.second + L" (Enter, Home, End, Up or Down)");
+      return 2;
+    }
+  }
+
   std::wstring bin = simhost::ExecutableFolder();
   std::unique_ptr<simhost::PluginFolder> folder(new simhost::PluginFolder);
   if (!folder->Create(L"editor") || !folder->CopyIn(bin + L"Kestrix.dll")) {
@@ -93,14 +133,13 @@ int RunEditor(const ParsedArgs& args) {
     return 1;
   }
   std::vector<Wrapped> plugins;
-  for (const std::wstring& name : args.positional) {
-    std::wstring path = name.find_first_of(L"\\/") == std::wstring::npos ? bin + name : name;
-    std::wstring dll = path.substr(path.find_last_of(L"\\/") + 1);
+  for (const std::wstring& path : paths) {
+    std::wstring dll = FileName(path);
     std::wstring loader = simhost::LoaderNameFor(dll);
     std::string ini = "[Plugin]\r\nPluginFile=" + std::string(dll.begin(), dll.end()) + "\r\n";
     if (!folder->CopyIn(path) || !folder->CopyIn(bin + L"KestrixLoader.dll", loader) ||
         !folder->WriteBytes(simhost::IniNameFor(loader), ini)) {
-      Error(L"editor: cannot copy " + name + L" and its loader into the folder");
+      Error(L"editor: cannot copy " + path + L" and its loader into the folder");
       return 1;
     }
     Wrapped w;
@@ -142,10 +181,9 @@ int RunEditor(const ParsedArgs& args) {
     if (name != L"at" && name != L"menu" && name != L"type" && name != L"key") continue;
     Line();
     if (name == L"at") {
-      if (!SplitAt(value, &left, &right) || !ParseInteger(left, &a) || !ParseInteger(right, &b)) {
-        Error(L"editor: --at wants LINE:POS, not " + value);
-        return 2;
-      }
+      SplitAt(value, &left, &right);  // checked with the options
+      ParseInteger(left, &a);
+      ParseInteger(right, &b);
       far3::EditorSetPosition pos = {sizeof(pos), (intptr_t)a, (intptr_t)b, -1, -1, -1, -1};
       editor.Control(far3::ECTL_SETPOSITION, 0, &pos);
       Line(L"The user moves the cursor to line " + std::to_wstring(a + 1) + L", column " + std::to_wstring(b + 1) + L":");
@@ -156,6 +194,7 @@ int RunEditor(const ParsedArgs& args) {
           if (_wcsicmp(w.dll.c_str(), left.c_str()) == 0) target = &w;
       if (!target || a < 0 || (size_t)a >= target->info.PluginMenu.Guids.size()) {
         Error(L"editor: --menu wants DLL:N naming a plugin given and one of its menu items, not " + value);
+        host.reset();  // every plugin exits, so the folder can go
         return 2;
       }
       std::wstring item = (size_t)a < target->info.PluginMenu.Strings.size() ? target->info.PluginMenu.Strings[(size_t)a] : L"";
@@ -165,12 +204,7 @@ int RunEditor(const ParsedArgs& args) {
       Line(L"The user types \"" + value + L"\":");
       editor.TypeText(value);
     } else if (name == L"key") {
-      WORD vk = value == L"Enter" ? VK_RETURN : value == L"Home" ? VK_HOME : value == L"End" ? VK_END
-                : value == L"Up" ? VK_UP : value == L"Down" ? VK_DOWN : 0;
-      if (!vk) {
-        Error(L"editor: unknown key " + value + L" (Enter, Home, End, Up or Down)");
-        return 2;
-      }
+      WORD vk = EditorKey(value);  // checked with the options
       Line(L"The user presses " + value + L":");
       editor.PressKey(vk);
     } else {

@@ -85,7 +85,9 @@ void PrintHelp() {
   Line(L"Exit codes: 0 done, 1 a file or folder is missing or cannot be used, 2 a wrong command line,");
   Line(L"  3 the session ran but a plugin did not do its job: a wrapped plugin could not start (its error item");
   Line(L"  in the plugins menu), Far 3 refused a plugin (empty title, description or author), or a plugin call");
-  Line(L"  faulted (the host caught the exception). Each is named on the error output.");
+  Line(L"  faulted (the host caught the exception), the plugins menu lacks the --item named, or the plugin");
+  Line(L"  opened no panel for kxhost panels or showed no dialog for kxhost dialog. Each is named on the error");
+  Line(L"  output.");
 }
 
 int RunCommand(const Command& command, const std::vector<std::wstring>& rest) {

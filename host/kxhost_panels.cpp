@@ -13,6 +13,7 @@
 #include "kxhost_plugin_files.h"
 #include "plugin_folder.h"
 #include "plugin_panel.h"
+#include "plugin_problems.h"
 #include "sim_host.h"
 
 namespace kxhost {
@@ -97,10 +98,17 @@ int RunPanels(const ParsedArgs& args) {
   for (const std::wstring& typed : args.positional) {
     std::wstring found = FindPlugin(typed);
     if (found.empty()) {
-      Error(L"panels: no plugin file " + typed);
+      Error(L"panels: no such file: " + typed);
       return 1;
     }
     paths.push_back(found);
+  }
+  for (const std::wstring& key : args.Values(L"key")) {
+    if (!simhost::IsPanelStep(key)) {
+      Error(L"panels: --key wants a key name (F5, Alt+F6, Enter) or goto:, click:, select:, mkdir:, put:, cmd:, "
+            L"not \"" + key + L"\"");
+      return 2;
+    }
   }
   const size_t width = args.Has(L"width") ? (size_t)_wtoi(args.Last(L"width").c_str()) : 64;
   const size_t traceLines = args.Has(L"trace") ? (size_t)_wtoi(args.Last(L"trace").c_str()) : 3;
@@ -160,16 +168,21 @@ int RunPanels(const ParsedArgs& args) {
     size_t mark = 0;
     Line();
     const simhost::MenuCopy& menu = infos[0].PluginMenu;
+    // The session is about a panel: a plugin that opens none did not do its
+    // job, which is named on the error output (exit code 3), as a fault is.
+    const std::wstring firstLoader = folder.File(simhost::LoaderNameFor(Leaf(paths[0])));
     if (menu.Guids.empty()) {
       Line(L"The first plugin has no plugins-menu item; nothing to open.");
-      return 1;
+      simhost::NotePluginProblem(firstLoader, L"has no plugins-menu item that opens a panel");
+      return 0;
     }
     Line(L"User: F11, picks \"" + (menu.Strings.empty() ? std::wstring() : menu.Strings[0]) +
          L"\" from the plugins menu");
     GUID item = menu.Guids[0];
     if (!session.OpenFromPluginsMenu(plugins[0], &item)) {
       Line(L"  the plugin opened no panel");
-      status = 1;
+      simhost::NotePluginProblem(firstLoader, L"opened no panel from its plugins-menu item \"" +
+                                                  (menu.Strings.empty() ? std::wstring() : menu.Strings[0]) + L"\"");
     } else {
       PrintStep(session, host, &mark, traceLines);
       PrintPicture(session.Render(width));

@@ -212,6 +212,18 @@ bool PanelKeyRecord(const std::wstring& name, INPUT_RECORD* record) {
   return KeyNameToRecord(joined, record);
 }
 
+bool IsPanelStep(const std::wstring& step) {
+  size_t colon = step.find(L':');
+  if (colon != std::wstring::npos) {
+    std::wstring verb = step.substr(0, colon);
+    for (const wchar_t* known : {L"goto", L"click", L"select", L"mkdir", L"put", L"cmd"})
+      if (verb == known) return true;
+    return false;
+  }
+  INPUT_RECORD record;
+  return PanelKeyRecord(step, &record);
+}
+
 // ---------------------------------------------------------------------------
 // PluginPanel
 

@@ -200,4 +200,8 @@ class PanelSession {
 // "RCtrl+F5", "Down", "A") into a key-down input record; false when unknown.
 bool PanelKeyRecord(const std::wstring& name, INPUT_RECORD* record);
 
+// Whether PanelSession::Press knows the step: a key name as above, or a typed
+// action (goto:, click:, select:, mkdir:, put:, cmd:).
+bool IsPanelStep(const std::wstring& step);
+
 }  // namespace simhost

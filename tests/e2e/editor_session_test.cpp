@@ -254,5 +254,39 @@ TEST(EditorDemo, KxhostPlaysAnEditorSessionAndPrintsTheEditor) {
   EXPECT_EQ(2, RunProcess(L"\"" + bin + L"kxhost.exe\" editor --menu nothere.dll:0 far2editcase.dll", &output));
 }
 
+// A wrong step or a missing plugin is refused before the editor opens, and a
+// bare name is looked for in the current folder first, as for every command.
+TEST(EditorDemo, WrongStepsAndMissingPluginsStopBeforeTheSession) {
+  const std::wstring kxhost = L"\"" + BinFolder() + L"kxhost.exe\" editor ";
+  struct Case {
+    const wchar_t* arguments;
+    int code;
+    const wchar_t* says;
+  } const kCases[] = {
+      {L"--key PgDn far2editcase.dll", 2, L"unknown key PgDn"},
+      {L"--at 3 far2editcase.dll", 2, L"--at wants LINE:POS, not 3"},
+      {L"--menu nothere.dll:0 far2editcase.dll", 2, L"--menu wants DLL:N"},
+      {L"nosuch.dll", 1, L"no such file: nosuch.dll"},
+  };
+  for (const Case& c : kCases) {
+    std::wstring output;
+    EXPECT_EQ(c.code, RunProcess(kxhost + c.arguments, &output)) << c.arguments;
+    EXPECT_TRUE(Contains(output, c.says)) << std::string(output.begin(), output.end());
+    EXPECT_FALSE(Contains(output, L"Far 3 opens")) << std::string(output.begin(), output.end());
+  }
+
+  simhost::PluginFolder here;
+  ASSERT_TRUE(here.Create(L"editorcwd"));
+  ASSERT_TRUE(here.CopyIn(BinFolder() + L"far2editcase.dll", L"MyEditor.dll"));
+  wchar_t previous[MAX_PATH];
+  ASSERT_NE(0u, GetCurrentDirectoryW(MAX_PATH, previous));
+  ASSERT_TRUE(SetCurrentDirectoryW(here.Path().c_str()));
+  std::wstring output;
+  int code = RunProcess(kxhost + L"--text \"hello world\" --menu MyEditor.dll:0 MyEditor.dll", &output);
+  SetCurrentDirectoryW(previous);
+  EXPECT_EQ(0, code) << std::string(output.begin(), output.end());
+  EXPECT_TRUE(Contains(output, L"picks \"Word to upper case\" (MyEditor.dll)")) << std::string(output.begin(), output.end());
+}
+
 }  // namespace
 }  // namespace e2e

@@ -55,6 +55,7 @@ TEST(KxhostCli, WrongCommandLinesAreErrors) {
       {L"demo --answer 1x far2basic.dll", 2, L"--answer wants a number, not \"1x\""},
       {L"demo --menu far2basic.dll", 2, L"--menu wants a number, not \"far2basic.dll\""},
       {L"demo --item", 2, L"--item needs a value"},
+      {L"demo --item -1 far2basic.dll", 2, L"--item wants an item number from 0, not -1"},
       {L"demo --dialog \"type 2=x; click two\" far2basic.dll", 2, L"--dialog step \"click two\" is none of"},
       {L"demo --dialog \"jump 3\" far2basic.dll", 2, L"--dialog step \"jump 3\" is none of"},
       {L"demo --dialog \"type 2 x\" far2basic.dll", 2, L"--dialog step \"type 2 x\" is none of"},
@@ -126,8 +127,13 @@ TEST(KxhostCli, APluginThatDidNotDoItsJobEndsWithThree) {
       {L"demo far2basic.dll", 0, nullptr},
       {L"demo --item 0 far2fault.dll", 0, nullptr},
       {L"demo --item 1 far2fault.dll", 3, L"far2faultLoader.dll: OpenW faulted (exception 0xE0F2F001)"},
+      {L"demo --item 9 far2ui.dll", 3, L"far2uiLoader.dll: has no plugins-menu item 9 (--item 9)"},
       {L"demo --again --item 1 far2fault.dll", 3, L"far2faultLoader.dll: OpenW faulted (exception 0xE0F2F001)"},
       {L"dialog --item 1 far2fault.dll", 3, L"far2faultLoader.dll: OpenW faulted (exception 0xE0F2F001)"},
+      {L"dialog --click 5 far2ui.dll", 3, L"far2uiLoader.dll: showed no dialog for its plugins-menu item 0"},
+      {L"dialog --click 5 far2dialog.dll", 0, nullptr},
+      {L"panels --key F5 far2ui.dll", 3, L"far2uiLoader.dll: opened no panel from its plugins-menu item"},
+      {L"panels far2panel.dll", 0, nullptr},
       {L"demo --folder \"" + noPlugin.Path() + L"\"", 3, L"lonelyLoader.dll: could not start: ["},
       {L"demo --folder \"" + anonymous.Path() + L"\"", 3,
        L"far3probe.dll: Far 3 refused it: its title, description or author is empty"},
@@ -294,6 +300,21 @@ TEST(KxhostCli, DialogMessagesShowTextsNotPointers) {
   EXPECT_TRUE(Contains(part, L"DM_GETCHECK(5) -> 1")) << part;
   EXPECT_FALSE(Contains(part, L"pointer")) << part;
   EXPECT_TRUE(Contains(run.output, L"Name: build-01, port 8080")) << run.output;
+}
+
+// Steps aimed at items or list entries the dialog lacks are told as doing
+// nothing, next to the steps that did something.
+TEST(KxhostCli, DialogStepsAtMissingItemsSayNothingHappens) {
+  ToolRun run = Kxhost(L"dialog --click 99 --type 99=x --pick 12=9 --pick 3=1 --pick 12=1 far2dialog.dll");
+  ASSERT_EQ(0, run.code) << run.output;
+  const wchar_t* const kLines[] = {
+      L"  clicks item 99 (the dialog has no item 99; nothing happens)\n",
+      L"  types \"x\" into item 99 (the dialog has no item 99; nothing happens)\n",
+      L"  picks entry 9 in item 12 \"Colour\" (its list has 3 entries; nothing happens)\n",
+      L"  picks entry 1 in item 3 \"Port:\" (it has no list entries; nothing happens)\n",
+      L"  picks \"Green\" in item 12 \"Colour\"\n",
+  };
+  for (const wchar_t* line : kLines) EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
 }
 
 // The text after `marker` up to the end of its line; empty when absent.

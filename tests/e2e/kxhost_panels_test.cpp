@@ -48,7 +48,13 @@ TEST(KxhostPanels, WrongCallsSayWhatIsMissing) {
   EXPECT_EQ(2, Kxhost(L"panels", &out));
   EXPECT_TRUE(Contains(out, L"name the panel plugin first")) << Narrow(out);
   EXPECT_EQ(1, Kxhost(L"panels no-such-plugin.dll", &out));
-  EXPECT_TRUE(Contains(out, L"no plugin file no-such-plugin.dll")) << Narrow(out);
+  EXPECT_TRUE(Contains(out, L"no such file: no-such-plugin.dll")) << Narrow(out);
+  // A step the session does not know is refused before the panel opens.
+  for (const wchar_t* step : {L"Bogus", L"jump:docs", L"F99"}) {
+    EXPECT_EQ(2, Kxhost(L"panels --key goto:docs --key " + std::wstring(step) + L" far2panel.dll", &out)) << step;
+    EXPECT_TRUE(Contains(out, L"--key wants a key name")) << Narrow(out);
+    EXPECT_FALSE(Contains(out, L"User: F11")) << Narrow(out);
+  }
   EXPECT_EQ(0, Kxhost(L"panels --help", &out));
   EXPECT_TRUE(Contains(out, L"example: kxhost panels --key goto:docs --key Enter far2panel.dll")) << Narrow(out);
 }
