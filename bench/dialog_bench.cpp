@@ -106,9 +106,10 @@ double Best(Fn fn, int count, simhost::SimHost& host) {
   return best;
 }
 
-void Print(const char* what, double kestrix, double native) {
-  printf("%-44s %10.3f us   native %10.3f us   ratio %6.2f\n", what, kestrix * 1e6, native * 1e6,
-         native > 0 ? kestrix / native : 0.0);
+// One line: the figure, its baseline of the same run (named) and the ratio.
+void Print(const char* what, double kestrix, double baseline, const char* baselineName = "native") {
+  printf("%-44s %10.3f us   %-22s %10.3f us   ratio %6.2f\n", what, kestrix * 1e6, baselineName, baseline * 1e6,
+         baseline > 0 ? kestrix / baseline : 0.0);
 }
 
 }  // namespace
@@ -180,7 +181,7 @@ int main() {
         for (int n = 0; n < kChecks / 10; ++n) kestrix::TraceScope scope(L"psi2.SendDlgMessage(25,1,0)", L"bench.dll");
       },
       kChecks / 10, host);
-  Print("  of which the trace lines of one call", trace, checkNative);
+  Print("  of which the trace lines of one call", trace, checkNative, "native DM_GETCHECK");
   kestrix::DialogFree(g_Wpi, h2);
 
   kestrix::WrapperDelete(g_Wpi);
