@@ -236,6 +236,11 @@ HANDLE DialogEngine::Init(const GUID* PluginId, const GUID* Id, intptr_t X1, int
                           const far3::FarDialogItem* Item, size_t ItemsNumber,
                           far3::FARDIALOGFLAGS Flags, far3::FARWINDOWPROC DlgProc, void* Param) {
   if (!Item || ItemsNumber == 0 || ItemsNumber > kMaxItems) return INVALID_HANDLE_VALUE;
+  // Far 3 makes a dialog only for a plugin it has loaded: the owner is
+  // looked up by the GUID its GetGlobalInfoW gave; any other GUID (or none)
+  // gets no dialog.
+  SimHost* host = SimHost::Current();
+  if (!PluginId || !host || !host->KnowsPlugin(*PluginId)) return INVALID_HANDLE_VALUE;
   std::unique_ptr<HostDialog> d(new HostDialog);
   if (PluginId) d->PluginId = *PluginId;
   if (Id) d->Id = *Id;

@@ -5,8 +5,9 @@
 // DN_BTNCLICK, DN_EDITCHANGE, DN_LISTCHANGE, and DN_CLOSE), and the DM_
 // messages are answered from the host's item state. A dialog prints as text.
 //
-// Like Far 3 build 3000, DialogInit refuses a dialog of no items or with a
-// null item array (INVALID_HANDLE_VALUE), records whose StructSize is too
+// Like Far 3 build 3000, DialogInit refuses a dialog of no items, with a
+// null item array, or for a PluginId that names no loaded plugin
+// (INVALID_HANDLE_VALUE), records whose StructSize is too
 // small are refused, and messages to handles that are not live dialogs
 // answer 0.
 #pragma once

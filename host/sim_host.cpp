@@ -257,6 +257,14 @@ HostedPlugin* SimHost::Start(const std::wstring& path, GlobalInfoCopy* globalOut
   return plugin;
 }
 
+bool SimHost::KnowsPlugin(const GUID& plugin) const {
+  for (const std::unique_ptr<HostedPlugin>& p : m_Plugins)
+    if (p->Loaded() && SameGuid(p->guid, plugin)) return true;
+  for (const GUID& known : m_KnownPlugins)
+    if (SameGuid(known, plugin)) return true;
+  return false;
+}
+
 HANDLE SimHost::OpenFromCache(const std::wstring& path, size_t item, HostedPlugin** opened) {
   if (opened) *opened = nullptr;
   auto cached = PluginCache().find(path);

@@ -148,6 +148,12 @@ class SimHost {
   // plugin; otherwise the module is unloaded, without ExitFARW, and the
   // refusal is noted (plugin_problems.h).
   bool AcceptOrRefuse(HostedPlugin& plugin, const GlobalInfoCopy& global);
+  // Whether Far 3 would find a loaded plugin under this GUID (what its
+  // GetGlobalInfoW gave); the services that take a PluginId look it up.
+  bool KnowsPlugin(const GUID& plugin) const;
+  // A plugin the host counts as loaded without a module, for tests that
+  // call the services directly.
+  void AddKnownPlugin(const GUID& plugin) { m_KnownPlugins.push_back(plugin); }
 
   // A host that catches faults calls every export under the exception
   // guard: a fault that leaves the export is noted (plugin_problems.h) and
@@ -229,6 +235,7 @@ class SimHost {
   bool m_CatchFaults = false;
   far3::FarStandardFunctions m_Fsf = {};
   std::vector<std::unique_ptr<HostedPlugin>> m_Plugins;
+  std::vector<GUID> m_KnownPlugins;
   SimHost* m_Previous = nullptr;
   std::map<std::type_index, std::shared_ptr<void>> m_Models;
   std::unique_ptr<DialogEngine> m_Dialogs;

@@ -23,6 +23,7 @@ class DialogEngine : public ::testing::Test {
   void SetUp() override {
     simhost::FillStandardFunctions(&fsf);
     simhost::FillStartupInfo(&psi, L"native.dll", &fsf);
+    host.AddKnownPlugin(kId);
     memset(items, 0, sizeof(items));
     items[0].Type = far3::DI_DOUBLEBOX;
     items[0].X1 = 3;
@@ -59,6 +60,11 @@ class DialogEngine : public ::testing::Test {
 TEST_F(DialogEngine, RefusesWhatFar3Refuses) {
   EXPECT_EQ(INVALID_HANDLE_VALUE, psi.DialogInit(&kId, &kId, 0, 0, 10, 10, nullptr, items, 0, 0, 0, nullptr, nullptr));
   EXPECT_EQ(INVALID_HANDLE_VALUE, psi.DialogInit(&kId, &kId, 0, 0, 10, 10, nullptr, nullptr, 3, 0, 0, nullptr, nullptr));
+  // The owner is looked up among the loaded plugins: a GUID Far 3 does not
+  // know, or none, gets no dialog.
+  const GUID stranger = {0x87654321, 9, 9, {9, 9, 9, 9, 9, 9, 9, 9}};
+  EXPECT_EQ(INVALID_HANDLE_VALUE, psi.DialogInit(&stranger, &kId, 0, 0, 10, 10, nullptr, items, 4, 0, 0, nullptr, nullptr));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, psi.DialogInit(nullptr, &kId, 0, 0, 10, 10, nullptr, items, 4, 0, 0, nullptr, nullptr));
   EXPECT_EQ(0u, host.Dialogs().LiveDialogs());
   int local = 0;
   EXPECT_EQ(-1, psi.DialogRun(&local));

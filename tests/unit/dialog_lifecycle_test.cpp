@@ -142,6 +142,25 @@ TEST_F(DialogLifecycle, ARefusedHostDialogIsNeverUsed) {
   }
 }
 
+// Far 3 makes a dialog only for a plugin it has loaded; an instance whose
+// GUID the host does not know gets INVALID_HANDLE_VALUE, and its record
+// stays a plain Far 2 handle that fails to run and frees cleanly.
+TEST_F(DialogLifecycle, ADialogOfAPluginTheHostDoesNotKnowIsRefused) {
+  wpi->m_PluginGuid = {0x0BADF00D, 7, 7, {7, 7, 7, 7, 7, 7, 7, 7}};
+  HANDLE h = Init(items, 6);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(-1, kestrix::DialogRun(wpi, h));
+  EXPECT_EQ(nullptr, HostHandle(h));
+  std::vector<HostCall> made = host.CallsOf("DialogInit");
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ((long long)(UINT_PTR)INVALID_HANDLE_VALUE, made.back().result);
+  EXPECT_TRUE(host.CallsOf("DialogRun").empty());
+  kestrix::DialogFree(wpi, h);
+  EXPECT_TRUE(host.CallsOf("DialogFree").empty());
+  EXPECT_TRUE(received.empty());  // the plugin's procedure never ran
+}
+
 TEST_F(DialogLifecycle, HandlesThatAreNotLiveDialogsOfTheInstance) {
   HANDLE freed = Init(items, 6);
   kestrix::DialogFree(wpi, freed);
@@ -150,6 +169,8 @@ TEST_F(DialogLifecycle, HandlesThatAreNotLiveDialogsOfTheInstance) {
   memset(&info, 0, sizeof(info));
   kestrix::WrappedPlugin* other = kestrix::WrapperNew<kestrix::WrappedPlugin>(&info);
   other->psi3 = wpi->psi3;
+  other->m_PluginGuid = dialog_test::kSecondPluginGuid;
+  host.AddKnownPlugin(dialog_test::kSecondPluginGuid);
   HANDLE foreign = kestrix::DialogInit(other, 0, 0, 0, 10, 10, nullptr, items, 6, 0, 0, nullptr, 0);
   int local = 0;
   HANDLE garbage = &local;
@@ -248,6 +269,8 @@ TEST_F(DialogLifecycle, DialogsOfTwoInstancesOpenAtOnceAreToldApart) {
   memset(&info, 0, sizeof(info));
   kestrix::WrappedPlugin* other = kestrix::WrapperNew<kestrix::WrappedPlugin>(&info);
   other->psi3 = wpi->psi3;
+  other->m_PluginGuid = dialog_test::kSecondPluginGuid;
+  host.AddKnownPlugin(dialog_test::kSecondPluginGuid);
   far2::FarDialogItem inner[2] = {Item(far2::DI_CHECKBOX, 1, 1, 0, 1, L"inner"),
                                   Item(far2::DI_BUTTON, 1, 2, 0, 2, L"Close")};
   HANDLE outer = Init(items, 6);
@@ -304,6 +327,8 @@ TEST_F(DialogLifecycle, DialogsNeverFreedGoWithTheirInstance) {
   kestrix::WrappedPlugin* ending = kestrix::WrapperNew<kestrix::WrappedPlugin>(&info);
   ASSERT_NE(nullptr, ending);
   ending->psi3 = wpi->psi3;
+  ending->m_PluginGuid = dialog_test::kSecondPluginGuid;
+  host.AddKnownPlugin(dialog_test::kSecondPluginGuid);
   far2::FarDialogItem theirs[3][2];
   for (auto& pair : theirs) {
     pair[0] = Item(far2::DI_CHECKBOX, 1, 1, 0, 1, L"box");

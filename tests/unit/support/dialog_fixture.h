@@ -24,6 +24,7 @@
 namespace dialog_test {
 
 const GUID kPluginGuid = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+const GUID kSecondPluginGuid = {0x22222222, 0x3333, 0x4444, {2, 3, 4, 5, 6, 7, 8, 9}};
 const GUID kDialogsGuid = {0xD1A10000, 0x4444, 0x5555, {9, 8, 7, 6, 5, 4, 3, 2}};
 
 // The Far 2 dialog procedure of the tests calls the current test's handler.
@@ -54,6 +55,7 @@ class DialogFixture : public ::testing::Test {
     ASSERT_NE(nullptr, wpi);
     wcscpy(wpi->ms_PluginFile, L"dlgtest.dll");
     wpi->m_PluginGuid = kPluginGuid;
+    host.AddKnownPlugin(kPluginGuid);
     wpi->m_DialogsGuid = kDialogsGuid;
     simhost::FillStandardFunctions(&wpi->fsf3);
     simhost::FillStartupInfo(&wpi->psi3, L"dlgtest.dll", &wpi->fsf3);
