@@ -26,9 +26,9 @@ void Write(DWORD which, const std::wstring& text) {
   WriteFile(out, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
-const OptionSpec* FindOption(const OptionTable& table, const std::wstring& name) {
-  for (const OptionSpec& spec : table)
-    if (name == spec.name) return &spec;
+const OptionRule* FindOption(const OptionTable& table, const std::wstring& name) {
+  for (const OptionRule& option : table)
+    if (name == option.name) return &option;
   return nullptr;
 }
 
@@ -195,21 +195,21 @@ bool ParseArgs(const std::wstring& command, const OptionTable& table, const std:
       args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.begin(), lines.end());
       continue;
     }
-    const OptionSpec* spec = FindOption(table, name);
-    if (!spec) {
+    const OptionRule* option = FindOption(table, name);
+    if (!option) {
       Error(command + L": unknown option --" + name + L" (see " + ProgramName() + L" " + command + L" --help)");
       return false;
     }
     std::wstring value;
-    if (spec->value) {
+    if (option->value) {
       if (!hasInline && i + 1 >= args.size()) {
-        Error(command + L": --" + name + L" needs a value: " + spec->example);
+        Error(command + L": --" + name + L" needs a value: " + option->example);
         return false;
       }
       value = hasInline ? inlineValue : args[++i];
       long long number = 0;
-      if (spec->numeric && !ParseInteger(value, &number)) {
-        Error(command + L": --" + name + L" wants a number, not \"" + value + L"\": " + spec->example);
+      if (option->numeric && !ParseInteger(value, &number)) {
+        Error(command + L": --" + name + L" wants a number, not \"" + value + L"\": " + option->example);
         return false;
       }
     } else if (hasInline && !inlineValue.empty()) {  // "keep" in a script is "--keep="
@@ -228,15 +228,15 @@ void PrintCommandHelp(const Command& command) {
   if (!command.options || command.options->empty()) return;
   Line();
   Line(L"Options (each may also be a line of a --script file, without the dashes):");
-  for (const OptionSpec& spec : *command.options) {
-    std::wstring head = L"  --" + std::wstring(spec.name) + (spec.value ? L" " + std::wstring(spec.value) : L"");
+  for (const OptionRule& option : *command.options) {
+    std::wstring head = L"  --" + std::wstring(option.name) + (option.value ? L" " + std::wstring(option.value) : L"");
     Line(head);
-    Line(L"      " + std::wstring(spec.help));
-    Line(L"      example: " + ProgramName() + L" " + std::wstring(command.name) + L" " + spec.example);
+    Line(L"      " + std::wstring(option.help));
+    Line(L"      example: " + ProgramName() + L" " + std::wstring(command.name) + L" " + option.example);
   }
   Line(L"  --script FILE");
   // The script lines this command takes, after its own first option.
-  const OptionSpec& first = command.options->front();
+  const OptionRule& first = command.options->front();
   Line(L"      Reads further options from FILE, one per line without the dashes (\"" + std::wstring(first.name) +
        (first.value ? L" " + std::wstring(first.value) : std::wstring()) + L"\"); \"plugin NAME\" gives an argument.");
   Line(L"      example: " + ProgramName() + L" " + std::wstring(command.name) + L" --script session.kxs");

@@ -32,14 +32,14 @@ void SetProgramName(const wchar_t* name);
 const std::wstring& ProgramName();
 
 // --- options -----------------------------------------------------------------
-struct OptionSpec {
+struct OptionRule {
   const wchar_t* name;     // without the dashes: L"answer"
   const wchar_t* value;    // what the value is (L"N", L"TEXT"); null for a flag
   const wchar_t* help;     // one sentence
   const wchar_t* example;  // a complete example use: L"--answer 1"
   bool numeric;            // the value must be an integer
 };
-typedef std::vector<OptionSpec> OptionTable;
+typedef std::vector<OptionRule> OptionTable;
 
 struct ParsedArgs {
   std::vector<std::pair<std::wstring, std::wstring>> options;  // name, value ("" for flags), in order

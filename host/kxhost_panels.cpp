@@ -138,10 +138,10 @@ int RunPanels(const ParsedArgs& args) {
   }
   CreateDirectoryW(folder.File(L"other").c_str(), nullptr);
   CreateDirectoryW(folder.File(L"temp").c_str(), nullptr);
-  for (const std::wstring& spec : args.Values(L"file")) {
-    size_t eq = spec.find(L'=');
-    std::wstring name = spec.substr(0, eq);
-    std::wstring text = eq == std::wstring::npos ? std::wstring() : spec.substr(eq + 1);
+  for (const std::wstring& entry : args.Values(L"file")) {
+    size_t eq = entry.find(L'=');
+    std::wstring name = entry.substr(0, eq);
+    std::wstring text = eq == std::wstring::npos ? std::wstring() : entry.substr(eq + 1);
     folder.WriteBytes(L"other\\" + name, Narrow(text));
   }
   Line(L"Plugins in " + folder.Path() + L", the other panel shows " + folder.File(L"other"));
