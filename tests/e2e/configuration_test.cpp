@@ -63,8 +63,10 @@ bool SetImmutable(const std::wstring& folder, bool on) {
     return false;
   if (process.hProcess) CloseHandle(process.hProcess);
   if (process.hThread) CloseHandle(process.hThread);
-  // A Unix program gives Wine no handle to wait on: watch for its effect.
-  for (int i = 0; i < 40; ++i) {
+  // A Unix program gives Wine no handle to wait on: watch for its effect,
+  // for up to 15 s, since under a loaded parallel run it may take seconds
+  // to start.
+  for (int i = 0; i < 300; ++i) {
     if (CanCreateFileIn(folder) != on) return true;
     Sleep(50);
   }
