@@ -32,8 +32,13 @@ std::wstring IniValueOf(const std::wstring& file, const wchar_t* key) {
 
 enum Unwritable { kDirectory, kHeldOpen, kReadOnly, kImmutableFolder };
 
+// Each probe has a name of its own: a probe made just before the folder
+// turns immutable cannot be deleted on close and stays, and a fixed name
+// would then fail every later probe.
 bool CanCreateFileIn(const std::wstring& folder) {
-  HANDLE h = CreateFileW((folder + L"\\probe.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  static int probes = 0;
+  std::wstring name = folder + L"\\probe" + std::to_wstring(++probes) + L".tmp";
+  HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   CloseHandle(h);
@@ -63,10 +68,8 @@ bool SetImmutable(const std::wstring& folder, bool on) {
     return false;
   if (process.hProcess) CloseHandle(process.hProcess);
   if (process.hThread) CloseHandle(process.hThread);
-  // A Unix program gives Wine no handle to wait on: watch for its effect,
-  // for up to 15 s, since under a loaded parallel run it may take seconds
-  // to start.
-  for (int i = 0; i < 300; ++i) {
+  // A Unix program gives Wine no handle to wait on: watch for its effect.
+  for (int i = 0; i < 40; ++i) {
     if (CanCreateFileIn(folder) != on) return true;
     Sleep(50);
   }
